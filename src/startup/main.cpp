@@ -1,0 +1,32 @@
+#include "environment/ProgRim.h"
+#include "exam/MainForm.h"
+#include "platform/MessageBoxes.h"
+#include "startup/MVini.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QStyle>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // MIRVEL_NO_DIALOGS: scripted runs answer every box with its default button; the
+    // texts still go to standard error.
+    MessageBoxPresenter presenter;
+    if (qEnvironmentVariableIsEmpty("MIRVEL_NO_DIALOGS"))
+        Msg::SetPresenter(&presenter);
+    ProgRim::Initialize(QCoreApplication::arguments().mid(1));
+
+    int status = 0;
+    if (PrepareStart()) {
+        QApplication::setApplicationDisplayName(QStringLiteral("Zarnok"));
+        TForm1 form;
+        form.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, form.size(),
+                                             form.screen()->availableGeometry()));
+        form.show();
+        QApplication::exec();
+    }
+    ProgRim::Finalize();
+    Msg::SetPresenter(nullptr);
+    return status;
+}
