@@ -1,10 +1,867 @@
 #include "MainForm.h"
 
+#include "banks/Arsenal.h"
+#include "core/Clock.h"
+#include "core/Random.h"
+#include "dialogs/HintUnit.h"
+#include "dialogs/Unit2.h"
 #include "environment/ProgRim.h"
+#include "exam/Grading.h"
+#include "exam/MarkUnit.h"
+#include "listwindow/AidUnit.h"
+#include "listwindow/RichWriter.h"
+#include "picker/Progress.h"
+#include "platform/Sound.h"
+#include "platform/Vcl.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QSlider>
+#include <QTimer>
+
+namespace {
+
+enum Look { LookOk, LookHelp, LookCancel };
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text, int px,
+                  const QColor &color, bool bold = false)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(QLatin1String(name));
+    label->setFont(Vcl::PixelFont(px, bold));
+    Vcl::SetTextColor(label, color);
+    return label;
+}
+
+QPushButton *makeButton(QWidget *parent, const char *name, const QString &text, int px)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setFont(Vcl::PixelFont(px));
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+TaskCountSpin::TaskCountSpin(QWidget *parent) : QSpinBox(parent)
+{
+    setRange(5, 50);
+    setValue(5);
+    setWrapping(false);
+    lineEdit()->setReadOnly(true);
+    lineEdit()->setObjectName(QStringLiteral("GenMaskEdit"));
+}
+
+QString TaskCountSpin::textFromValue(int value) const
+{
+    return QStringLiteral("%1").arg(value, 2);
+}
+
+int TaskCountSpin::valueFromText(const QString &text) const
+{
+    return text.trimmed().toInt();
+}
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Form1"));
+    buildControls();
+    // FormCreate
+    TLActive = false;
     setWindowTitle(ProgRim::EngName + QLatin1Char(' ') + ProgRim::TaskCountText);
+    if (Progress::ArsenalRand && Progress::ArsenalRand->UsedCount() > Progress::ACount)
+        Progress::ACount = Progress::ArsenalRand->UsedCount();
+    const QStringList families = QFontDatabase::families();
+    for (QComboBox *box : {AskFontComboBox, AnsFontComboBox}) {
+        const QSignalBlocker quiet(box); // filling the list chooses no font
+        box->addItems(families);
+        box->setCurrentIndex(-1);
+    }
+    TicSound = Sound::LoadTick();
+    RussianFirst = Rng::Random(2) == 1;
+    SetIdle();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::Attach(TAidForm *aidForm, THintForm *hintForm)
+{
+    m_aidForm = aidForm;
+    m_hintForm = hintForm;
+}
+
+int TForm1::Tag(const QWidget *widget)
+{
+    return widget->property("Tag").toInt();
+}
+
+void TForm1::SetTag(QWidget *widget, int tag)
+{
+    widget->setProperty("Tag", tag);
+}
+
+void TForm1::buildControls()
+{
     setFixedSize(561, 352);
+    setFont(Vcl::PixelFont(11));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/mirvel.svg")));
+
+    TaskBox = new QGroupBox(this);
+    TaskBox->setObjectName(QStringLiteral("TaskBox"));
+    TaskBox->setGeometry(0, 0, 561, 319);
+    TaskBox->setFont(Vcl::PixelFont(12, true, true));
+    Vcl::SetBackground(TaskBox, Vcl::clAqua);
+
+    TaskLabel = new QLabel(TaskBox);
+    TaskLabel->setObjectName(QStringLiteral("TaskLabel"));
+    TaskLabel->setGeometry(2, 18, 557, 203);
+    TaskLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    TaskLabel->setWordWrap(true);
+    TaskLabel->setTextFormat(Qt::PlainText); // an ampersand shows as itself
+    TaskLabel->setFont(Vcl::PixelFont(19, true));
+    TaskLabel->setContentsMargins(6, 4, 6, 0);
+    Vcl::SetTextColor(TaskLabel, Vcl::clBlue);
+
+    ControlPanel = new QFrame(TaskBox);
+    ControlPanel->setObjectName(QStringLiteral("ControlPanel"));
+    ControlPanel->setGeometry(2, 221, 557, 96);
+    ControlPanel->setFrameShape(QFrame::Panel);
+    ControlPanel->setFrameShadow(QFrame::Raised);
+    Vcl::SetBackground(ControlPanel, Vcl::clBtnFace());
+    ControlPanel->setFont(Vcl::PixelFont(11));
+
+    TLGroupBox = new QGroupBox(ControlPanel);
+    TLGroupBox->setObjectName(QStringLiteral("TLGroupBox"));
+    TLGroupBox->setGeometry(2, 1, 553, 57);
+    TLGroupBox->setFont(Vcl::PixelFont(12));
+    Vcl::SetTextColor(TLGroupBox, Vcl::clBlack);
+    TLGroupBox->installEventFilter(this);
+
+    TLCheckBox = new QCheckBox(TLGroupBox);
+    TLCheckBox->setObjectName(QStringLiteral("TLCheckBox"));
+    TLCheckBox->setGeometry(8, 4, 18, 16);
+    TLLabel = makeLabel(TLGroupBox, "TLLabel", QString(), 12, Vcl::clBlack);
+    TLLabel->setGeometry(28, 3, 230, 17);
+    TLLabel->installEventFilter(this);
+
+    TLTrackBar = new QSlider(Qt::Horizontal, TLGroupBox);
+    TLTrackBar->setObjectName(QStringLiteral("TLTrackBar"));
+    TLTrackBar->setGeometry(150, 18, 396, 25);
+    TLTrackBar->setRange(0, 30);
+    TLTrackBar->setSingleStep(1);
+    TLTrackBar->setPageStep(1);
+    TLTrackBar->setTickInterval(1);
+    TLTrackBar->setTickPosition(QSlider::TicksBelow);
+    TLTrackBar->setValue(15);
+    TLTrackBar->setToolTip(QStringLiteral("секунды..."));
+    TLTrackBar->hide();
+    static const char *const markNames[7] = {"StaticText0",  "StaticText5",  "StaticText10",
+                                             "StaticText15", "StaticText20", "StaticText25",
+                                             "StaticText30"};
+    for (int i = 0; i < 7; ++i) {
+        auto *mark = new QLabel(QString::number(5 * i), TLGroupBox);
+        mark->setObjectName(QLatin1String(markNames[i]));
+        mark->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        // Under the tick of 5*i seconds: the groove runs between the handle's half-widths.
+        const int x = 150 + 8 + (396 - 16) * (5 * i) / 30;
+        mark->setGeometry(x - 12, 40, 24, 15);
+        mark->hide();
+        StaticTexts[i] = mark;
+    }
+
+    TictacCheckBox = new QCheckBox(QStringLiteral("Звук тик-так"), TLGroupBox);
+    TictacCheckBox->setObjectName(QStringLiteral("TictacCheckBox"));
+    TictacCheckBox->setGeometry(8, 36, 130, 18);
+    TictacCheckBox->setFont(Vcl::PixelFont(12));
+    Vcl::SetTextColor(TictacCheckBox, Vcl::clBlack);
+    TictacCheckBox->setChecked(true);
+    TictacCheckBox->hide();
+
+    RepCheckBox = new QCheckBox(TLGroupBox);
+    RepCheckBox->setObjectName(QStringLiteral("RepCheckBox"));
+    RepCheckBox->setGeometry(330, 4, 18, 16);
+    RepCheckBox->hide();
+    RepLabel = makeLabel(TLGroupBox, "RepLabel", QStringLiteral("Повторение пройденного"), 12,
+                         Vcl::clBlack);
+    RepLabel->setGeometry(350, 3, 200, 17);
+    RepLabel->installEventFilter(this);
+    RepLabel->hide();
+
+    DirLabel = makeLabel(ControlPanel, "DirLabel", QStringLiteral("Направление перевода:"), 12,
+                         Vcl::clBlack);
+    DirLabel->setGeometry(8, 59, 165, 15);
+    DirComboBox = new QComboBox(ControlPanel);
+    DirComboBox->setObjectName(QStringLiteral("DirComboBox"));
+    DirComboBox->setGeometry(8, 74, 159, 20);
+    DirComboBox->setFont(Vcl::PixelFont(12));
+    DirComboBox->addItems({QStringLiteral("Смешанное"), QStringLiteral("Англо-русское"),
+                           QStringLiteral("Русско-английское")});
+    DirComboBox->setMaxVisibleItems(3);
+    DirComboBox->setCurrentIndex(0);
+
+    AskFontLabel = makeLabel(ControlPanel, "AskFontLabel", QStringLiteral("Шрифт заданий:"), 12,
+                             Vcl::clBlack);
+    AskFontLabel->setGeometry(182, 59, 175, 15);
+    AskFontComboBox = new QComboBox(ControlPanel);
+    AskFontComboBox->setObjectName(QStringLiteral("AskFontComboBox"));
+    AskFontComboBox->setGeometry(182, 74, 175, 20);
+    AskFontComboBox->setFont(Vcl::PixelFont(12));
+    AnsFontLabel = makeLabel(ControlPanel, "AnsFontLabel", QStringLiteral("Шрифт переводов:"),
+                             12, Vcl::clBlack);
+    AnsFontLabel->setGeometry(370, 59, 178, 15);
+    AnsFontComboBox = new QComboBox(ControlPanel);
+    AnsFontComboBox->setObjectName(QStringLiteral("AnsFontComboBox"));
+    AnsFontComboBox->setGeometry(370, 74, 178, 20);
+    AnsFontComboBox->setFont(Vcl::PixelFont(12));
+    for (QWidget *w : {static_cast<QWidget *>(AskFontLabel), static_cast<QWidget *>(AskFontComboBox),
+                       static_cast<QWidget *>(AnsFontLabel), static_cast<QWidget *>(AnsFontComboBox)})
+        w->hide();
+
+    LogBitBtn = makeButton(ControlPanel, "LogBitBtn", QStringLiteral("Просмотр протокола"), 15);
+    LogBitBtn->setIcon(QIcon(QStringLiteral(":/glyphs/log.svg")));
+    LogBitBtn->setGeometry(325, 64, 225, 27);
+    LogBitBtn->setToolTip(QStringLiteral("Результаты предыдущего экзамена"));
+    LogBitBtn->hide();
+
+    CancelBitBtn = makeButton(TaskBox, "CancelBitBtn", QStringLiteral("Прервать экзамен"), 12);
+    CancelBitBtn->setIcon(QIcon(QStringLiteral(":/glyphs/stop.svg")));
+    CancelBitBtn->setIconSize(QSize(12, 12));
+    CancelBitBtn->setGeometry(561 - 132 - 4, 0, 132, 18);
+    Vcl::SetTextColor(CancelBitBtn, Vcl::clBlack);
+    CancelBitBtn->hide();
+
+    static const int tops[5] = {88, 117, 143, 169, 195};
+    static const int heights[5] = {27, 24, 24, 24, 24};
+    for (int i = 0; i < 5; ++i) {
+        const QByteArray name = "BitBtn" + QByteArray::number(i + 1);
+        BitBtn[i] = makeButton(this, name.constData(), QString(), 15);
+        BitBtn[i]->setGeometry(5, tops[i], 550, heights[i]);
+        BitBtn[i]->setIconSize(QSize(16, 16));
+        connect(BitBtn[i], &QPushButton::clicked, this, [this, i] { BitBtnClick(i); });
+    }
+
+    GenPanel = new QFrame(this);
+    GenPanel->setObjectName(QStringLiteral("GenPanel"));
+    GenPanel->setGeometry(0, 319, 561, 33);
+    GenPanel->setFrameShape(QFrame::Panel);
+    GenPanel->setFrameShadow(QFrame::Raised);
+    Vcl::SetBackground(GenPanel, Vcl::clBtnFace());
+
+    AidBitBtn = makeButton(GenPanel, "AidBitBtn", QString(), 11);
+    AidBitBtn->setGeometry(5, 5, 150, 22);
+    GenLabel = makeLabel(GenPanel, "GenLabel", QString(), 15, Vcl::clBlack);
+    GenUpDown = new TaskCountSpin(GenPanel);
+    GenUpDown->setObjectName(QStringLiteral("GenUpDown"));
+    GenUpDown->setFont(Vcl::PixelFont(15));
+    GenUpDown->setGeometry(561 - 8 - 50, 5, 50, 23);
+    GenMaskEdit = GenUpDown->Edit();
+    Vcl::SetTextColor(GenMaskEdit, Vcl::clBlue);
+    GenMaskEdit->setMaxLength(2);
+
+    ProgPanel = new QFrame(GenPanel);
+    ProgPanel->setObjectName(QStringLiteral("ProgPanel"));
+    ProgPanel->setGeometry(0, 0, 561, 33);
+    Vcl::SetBackground(ProgPanel, Vcl::clGreen);
+    ProgLabel1 = makeLabel(ProgPanel, "ProgLabel1", QString(), 15, Vcl::clYellow, true);
+    ProgLabel2 = makeLabel(ProgPanel, "ProgLabel2", QString(), 15, Vcl::clYellow, true);
+    ProgLabel1->move(8, 8);
+    PrCancelBitBtn = makeButton(ProgPanel, "PrCancelBitBtn", QStringLiteral("Отмена (Esc)"), 11);
+    PrCancelBitBtn->setIcon(QIcon(QStringLiteral(":/glyphs/cancel.svg")));
+    PrCancelBitBtn->setGeometry(561 - 111 - 4, 4, 111, 25);
+    ProgPanel->hide();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(1000);
+    Timer1->setSingleShot(true);
+
+    connect(Timer1, &QTimer::timeout, this, &TForm1::Timer1Timer);
+    connect(CancelBitBtn, &QPushButton::clicked, this, &TForm1::CancelBitBtnClick);
+    connect(AidBitBtn, &QPushButton::clicked, this, &TForm1::AidBitBtnClick);
+    connect(LogBitBtn, &QPushButton::clicked, this, &TForm1::LogBitBtnClick);
+    connect(PrCancelBitBtn, &QPushButton::clicked, this, [this] { StopListingFlag = true; });
+    connect(TLCheckBox, &QCheckBox::toggled, this, &TForm1::TLCheckBoxClick);
+    connect(TLTrackBar, &QSlider::valueChanged, this, &TForm1::TLTrackBarChange);
+    connect(RepCheckBox, &QCheckBox::toggled, this, &TForm1::RepCheckBoxClick);
+    connect(AskFontComboBox, &QComboBox::currentTextChanged, this, [this](const QString &name) {
+        if (name.isEmpty())
+            return;
+        QFont f = TaskLabel->font();
+        f.setFamily(name);
+        TaskLabel->setFont(f);
+    });
+    connect(AnsFontComboBox, &QComboBox::currentTextChanged, this, [this](const QString &name) {
+        if (name.isEmpty())
+            return;
+        for (QPushButton *b : BitBtn) {
+            QFont f = b->font();
+            f.setFamily(name);
+            b->setFont(f);
+        }
+    });
+}
+
+void TForm1::SetLook(QPushButton *button, int look)
+{
+    switch (look) {
+    case LookOk:
+        button->setIcon(Vcl::StockIcon(Vcl::StockLook::Ok));
+        m_defaultButton = button;
+        break;
+    case LookHelp:
+        button->setIcon(Vcl::StockIcon(Vcl::StockLook::Help));
+        break;
+    case LookCancel:
+        button->setIcon(Vcl::StockIcon(Vcl::StockLook::Cancel));
+        break;
+    }
+    for (QPushButton *b : BitBtn)
+        b->setDefault(b == m_defaultButton);
+}
+
+void TForm1::placeGenLabel(bool rightOfPanel)
+{
+    GenLabel->adjustSize();
+    const int right = rightOfPanel ? GenPanel->width() - 4 : GenUpDown->x() - 4;
+    GenLabel->move(right - GenLabel->width(), (GenPanel->height() - GenLabel->height()) / 2);
+    GenLabel->show();
+}
+
+void TForm1::SetIdle()
+{
+    RightCount = 0;
+    RepCheckBox->setChecked(false);
+    if (Progress::ACount > 50) {
+        RepCheckBox->show();
+        RepLabel->show();
+    }
+    AskFontLabel->hide();
+    AskFontComboBox->hide();
+    AnsFontLabel->hide();
+    AnsFontComboBox->hide();
+    setTabOrder(BitBtn[2], BitBtn[0]);
+    setTabOrder(BitBtn[0], BitBtn[1]);
+    DirComboBox->setEnabled(true);
+    Vcl::SetTextColor(TaskLabel, Vcl::clBlue);
+    Vcl::SetBackground(TaskBox, Vcl::clAqua);
+    Vcl::SetTextColor(TaskBox, Vcl::clGray);
+    TLLabel->setText(QStringLiteral("Ограничение времени"));
+    BitBtn[0]->hide();
+    BitBtn[1]->hide();
+    CancelBitBtn->hide();
+    AidBitBtn->setFixedWidth(184);
+    AidBitBtn->setText(QStringLiteral("Список всех заданий"));
+    AidBitBtn->setIcon(QIcon(QStringLiteral(":/glyphs/list.svg")));
+    AidBitBtn->show();
+    SetTag(AidBitBtn, 1);
+    GenUpDown->show();
+    GenLabel->setText(QStringLiteral("Заданий в экзамене: "));
+    placeGenLabel(false);
+
+    SetTag(BitBtn[2], IdleTag);
+    SetLook(BitBtn[2], LookOk);
+    BitBtn[2]->setText(RepMode ? QStringLiteral("Хочу повторить пройденное")
+                               : QStringLiteral("Хочу испытать себя"));
+    BitBtn[2]->show();
+    SetTag(BitBtn[3], IdleTag);
+    SetLook(BitBtn[3], LookHelp);
+    BitBtn[3]->setText(QStringLiteral("О программе"));
+    BitBtn[3]->show();
+    SetTag(BitBtn[4], IdleTag);
+    SetLook(BitBtn[4], LookCancel); // the look only: Esc does not press it
+    BitBtn[4]->setText(QStringLiteral("Отказываюсь от испытаний"));
+    BitBtn[4]->show();
+    SetLook(BitBtn[2], LookOk);
+    BitBtn[2]->setFocus();
+
+    TaskBox->setTitle(QStringLiteral("Суть тренажёра"));
+    TaskLabel->setText(QStringLiteral("Испытайте себя в понимании английского языка.\n"
+                                      "Оценка будет выставлена после выполнения всех заданий "
+                                      "экзамена"));
+    if (LogReady && !Cancelling) {
+        LogBitBtn->show();
+        LogBitBtnClick();
+    } else {
+        LogBitBtn->hide();
+    }
+}
+
+void TForm1::BitBtnClick(int index)
+{
+    QPushButton *button = BitBtn[index];
+    if (Tag(button) == IdleTag) {
+        switch (index) {
+        case 2:
+            StartExam();
+            return;
+        case 3: {
+            TAboutForm about;
+            Vcl::ExecModal(about);
+            return;
+        }
+        case 4:
+            StopListingFlag = true;
+            close();
+            return;
+        default:
+            break;
+        }
+    }
+    JudgeAnswer(button);
+}
+
+void TForm1::StartExam()
+{
+    GenUpDown->hide();
+    TLCheckBox->hide();
+    TasksLeft = GenUpDown->value();
+    if (TLCheckBox->isChecked()) {
+        TLLabel->setText(QStringLiteral("Осталось времени:"));
+        TLActive = true;
+        TimeLimit = TLTrackBar->value();
+        TLTrackBar->setEnabled(false);
+    } else {
+        TLLabel->setText(QStringLiteral("Время раздумий не ограничено"));
+    }
+
+    RichWriter &w = m_aidForm->Writer();
+    w.Clear();
+    w.BeginBulk();
+    w.SetAlignment(Qt::AlignHCenter);
+    w.SetAttributes(Vcl::clBlue, true);
+    w.Append(QStringLiteral("ПРОТОКОЛ ПРИЁМА ЭКЗАМЕНА\nПО ПЕРЕВОДУ С АНГЛИЙСКОГО ЯЗЫКА\n"));
+    w.SetAttributes(Vcl::clBlack, false);
+    w.Append(QStringLiteral("средствами программы ") + ProgRim::EngName + QLatin1Char(' ') +
+             ProgRim::TaskCountText + QLatin1Char('\n'));
+    if (RepMode)
+        w.Append(QStringLiteral("в режиме ПОВТОРЕНИЕ ПРОЙДЕННОГО\n"));
+    const QDateTime now = Clock::Now();
+    w.Append(QLocale::system().toString(now.date(), QLocale::ShortFormat) + QLatin1Char('\n'));
+    w.Append(QStringLiteral("В экзамене ") + GenMaskEdit->text() + QStringLiteral(" заданий\n") +
+             DirLabel->text() + QLatin1Char(' ') + DirComboBox->currentText() +
+             QLatin1Char('\n'));
+    ExamStart = Clock::Now();
+    if (TLActive)
+        w.Append(QStringLiteral("Установлено ограничение времени на один ответ - ") +
+                 QString::number(TimeLimit) + QStringLiteral("с.\n"));
+    w.SetStyle(false);
+    w.Append(QStringLiteral("\n"));
+    w.SetAlignment(Qt::AlignLeft);
+    w.SetStyle(false, true);
+
+    LogBitBtn->hide();
+    BuildTask();
+}
+
+QString TForm1::ClockText()
+{
+    QString format = QLocale::system().timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t')); // the time zone is not part of the time of day
+    return QLocale::system().toString(Clock::Now().time(), format.trimmed());
+}
+
+const QStringList &TForm1::RepCaptions()
+{
+    static const QStringList captions = {
+        QStringLiteral("a gentle reminder"),
+        QStringLiteral("all the future exists in the past"),
+        QStringLiteral("beyond recall?"),
+        QStringLiteral("history repeats itself"),
+        QStringLiteral("live again:"),
+        QStringLiteral("practice makes perfect"),
+        QStringLiteral("reanalysis"),
+        QStringLiteral("remembrances"),
+        QStringLiteral("repeat your lesson"),
+        QStringLiteral("to recollect the exact words"),
+        QStringLiteral("всё когда-нибудь повторяется"),
+        QStringLiteral("ещё раз:"),
+        QStringLiteral("заново:"),
+        QStringLiteral("знакомо?"),
+        QStringLiteral("история повторяется"),
+        QStringLiteral("насладимся ещё разок:"),
+        QStringLiteral("переповторение - лишнее мучение"),
+        QStringLiteral("повторение - мать учения"),
+        QStringLiteral("повторная попытка"),
+        QStringLiteral("повторное появление:"),
+        QStringLiteral("повторяется на бис:"),
+        QStringLiteral("реминисценция"),
+        QStringLiteral("учим наизусть?"),
+        QStringLiteral("что-то такое уже было:"),
+        QStringLiteral("это не ново:"),
+    };
+    return captions;
+}
+
+QString TForm1::RepCaption()
+{
+    if (!m_repRand)
+        m_repRand = std::make_unique<TSmartRand>(25, 5);
+    return RepCaptions().at(m_repRand->Next(true) - 1).toUpper();
+}
+
+// Fetches the next entry by the direction; in repetition mode a bank with nothing met
+// yields to the other bank of a mixed exam. 0 when there is nothing to ask.
+int TForm1::fetchTask()
+{
+    TSmartRand &english = *Progress::ArsenalRand;
+    TSmartRand &russian = *Progress::ArsenalRRand;
+    switch (DirComboBox->currentIndex()) {
+    case 1:
+        return FetchArsenal(english, RepMode);
+    case 2:
+        return FetchArsenalR(russian, RepMode);
+    default:
+        if (RussianFirst) {
+            const int c = FetchArsenal(english, RepMode);
+            return c ? c : FetchArsenalR(russian, RepMode);
+        } else {
+            const int c = FetchArsenalR(russian, RepMode);
+            return c ? c : FetchArsenal(english, RepMode);
+        }
+    }
+}
+
+void TForm1::BuildTask()
+{
+    RepCheckBox->hide();
+    if (!RepMode)
+        RepLabel->hide();
+    Vcl::SetBackground(TaskBox, Vcl::clWhite);
+    Vcl::SetTextColor(TaskBox, Vcl::clRed);
+    Vcl::SetBackground(TaskLabel, Vcl::clWhite);
+    Vcl::SetTextColor(TaskLabel, Vcl::clBlue);
+
+    for (int i = 0; i + 1 < 5; ++i)
+        setTabOrder(BitBtn[i], BitBtn[i + 1]);
+    SetTag(BitBtn[3], 0);
+    m_defaultButton = nullptr;
+    for (QPushButton *b : BitBtn)
+        SetLook(b, LookHelp);
+    m_defaultButton = BitBtn[0];
+    SetLook(BitBtn[0], LookHelp);
+    for (QPushButton *b : BitBtn)
+        b->hide();
+    CancelBitBtn->show();
+    AskFontLabel->show();
+    AskFontComboBox->show();
+    AnsFontLabel->show();
+    AnsFontComboBox->show();
+    DirComboBox->setEnabled(false);
+
+    AidBitBtn->setFixedWidth(232);
+    AidBitBtn->setText(QStringLiteral("Копировать задание в буфер"));
+    AidBitBtn->setIcon(QIcon(QStringLiteral(":/glyphs/copy.svg")));
+    SetTag(AidBitBtn, 0);
+    AidBitBtn->show();
+
+    GenLabel->setText(QString::number(GenUpDown->value() - TasksLeft + 1) + QLatin1Char('/') +
+                      GenMaskEdit->text() + QStringLiteral(" экзамена. Правильных ответов: ") +
+                      QString::number(RightCount));
+    placeGenLabel(true);
+    TaskBox->setTitle(RepMode ? RepCaption() : QStringLiteral("Нажмите кнопку с правильным переводом"));
+
+    const int k = fetchTask();
+    if (k == 0) {
+        // A repetition exam over a bank with nothing met: end with what was answered.
+        RichWriter &w = m_aidForm->Writer();
+        w.SetAttributes(Vcl::clBlack, false, true);
+        w.Append(QStringLiteral("Повторять больше нечего: задания этого направления ещё не "
+                                "встречались.\n\n"));
+        EndExam(GenUpDown->value() - TasksLeft);
+        return;
+    }
+    if (!RepMode)
+        ++Progress::ACount; // a task counts as shown from the moment it is built
+
+    TaskLabel->setText(EntrySlots[0]);
+    RichWriter &w = m_aidForm->Writer();
+    w.SetAttributes(Vcl::clBlack, false);
+    w.Append(ClockText() + QLatin1Char(' ') + QStringLiteral("Перевести: "));
+    w.SetAttributes(Vcl::clBlue, true);
+    w.Append(EntrySlots[0] + QLatin1Char('\n'));
+    TaskStart = Clock::Now();
+
+    bool posTaken[6] = {};
+    --TasksLeft;
+    for (int b = 1; b <= k; ++b) {
+        int p;
+        do {
+            p = Rng::Random(k) + 1;
+        } while (posTaken[p]);
+        posTaken[p] = true;
+        QPushButton *button = BitBtn[b - 1];
+        SetTag(button, p);
+        button->setText(EntrySlots[static_cast<size_t>(p)]);
+        button->show();
+    }
+    if (TLActive)
+        Timer1->start();
+    BitBtn[0]->setFocus();
+}
+
+void TForm1::JudgeAnswer(QPushButton *sender)
+{
+    GenLabel->hide();
+    if (TLActive)
+        Timer1->stop();
+    RichWriter &w = m_aidForm->Writer();
+    w.SetAttributes(Vcl::clBlack, false);
+    w.Append(ClockText() + QLatin1Char(' '));
+    if (!sender) {
+        m_hintForm->SetRemarkColors(Vcl::clNavy);
+        m_hintForm->HintBitBtn0->show();
+        w.SetStyle(true);
+        w.Append(QStringLiteral("Время, отпущенное на перевод, истекло.\n"));
+    } else if (Tag(sender) == 1) {
+        m_hintForm->SetRemarkColors(Vcl::clFuchsia, Vcl::clBlue);
+        ++RightCount;
+        if (!RepMode)
+            ++Progress::RCount;
+        w.Append(QStringLiteral("Дан правильный перевод: "));
+        w.SetAttributes(Vcl::clGreen, true);
+        w.Append(EntrySlots[1] + QLatin1Char('\n'));
+    } else {
+        m_hintForm->SetRemarkColors(Vcl::clBlack, Vcl::clSilver);
+        m_hintForm->HintBitBtn0->show();
+        w.Append(QStringLiteral("Дан неправильный перевод: "));
+        w.SetAttributes(Vcl::clGreen, false, false, true);
+        w.Append(EntrySlots[static_cast<size_t>(Tag(sender))] + QLatin1Char('\n'));
+        w.SetAttributes(Vcl::clBlack, false);
+        w.Append(QStringLiteral("              Правильный перевод: "));
+        w.SetAttributes(Vcl::clGreen, true);
+        w.Append(EntrySlots[1] + QLatin1Char('\n'));
+    }
+    w.SetAttributes(Vcl::clBlack, false, true);
+    w.Append(QStringLiteral("На ответ затрачено ") +
+             Grading::DurationText(TaskStart, Clock::Now()) + QStringLiteral("\n\n"));
+
+    m_hintForm->setWindowTitle(QString::number(GenUpDown->value() - TasksLeft) +
+                               QLatin1Char('/') + GenMaskEdit->text() +
+                               QStringLiteral(" of the test passed. Sound decisions: ") +
+                               QString::number(RightCount));
+    Vcl::ExecModal(*m_hintForm);
+    m_hintForm->HintBitBtn0->hide();
+    m_hintForm->hide();
+    if (TLActive)
+        TLTrackBar->setValue(TimeLimit);
+    if (TasksLeft > 0)
+        BuildTask();
+    else
+        EndExam(GenUpDown->value());
+}
+
+void TForm1::EndExam(int tasksAsked)
+{
+    Timer1->stop();
+    TLCheckBox->show();
+    TLActive = false;
+    TLTrackBar->setEnabled(true);
+    LastMark = tasksAsked > 0 ? Grading::Grade(RightCount, tasksAsked) : 0;
+    {
+        TMarkForm mark(LastMark);
+        Vcl::ExecModal(mark);
+    }
+    RichWriter &w = m_aidForm->Writer();
+    w.SetAlignment(Qt::AlignHCenter);
+    w.SetAttributes(Vcl::clBlue, true);
+    w.Append((RepMode ? QStringLiteral("Повторение длилось ") : QStringLiteral("Экзамен длился ")) +
+             Grading::DurationText(ExamStart, Clock::Now()) +
+             QStringLiteral("\nПравильных ответов: ") + QString::number(RightCount) +
+             QStringLiteral("\nИтоговая оценка: "));
+    w.SetAttributes(Vcl::clRed, true);
+    w.Append(QString::number(LastMark));
+    w.CaretToStart();
+    w.EndBulk();
+    LogReady = true;
+    if (RepMode) {
+        LastWasRep = true;
+        LastMark = 0;
+    } else {
+        LastWasRep = false;
+    }
+    SetIdle();
+}
+
+void TForm1::CancelBitBtnClick()
+{
+    Timer1->stop();
+    TLTrackBar->setEnabled(true);
+    TLTrackBar->setValue(TimeLimit);
+    TLCheckBox->show();
+    TLActive = false;
+    Cancelling = true;
+    m_aidForm->Writer().EndBulk();
+    SetIdle();
+    Cancelling = false;
+}
+
+void TForm1::AidBitBtnClick()
+{
+    if (Tag(AidBitBtn) == 0) {
+        AidBitBtn->hide();
+        QGuiApplication::clipboard()->setText(TaskLabel->text());
+        return;
+    }
+    AidBitBtn->setEnabled(false);
+    LogBitBtn->hide();
+    QString caption = QStringLiteral("Формируется список из ") + ProgRim::TaskCountText +
+                      QStringLiteral(" фраз");
+    if (LastMark == 5 && !LastWasRep)
+        caption += QStringLiteral(" с переводами");
+    ProgLabel1->setText(caption + QLatin1Char(':'));
+    ProgLabel1->adjustSize();
+    ControlPanel->hide();
+    BitBtn[2]->hide();
+    ProgLabel2->setText(QString());
+    ProgLabel2->setGeometry(ProgLabel1->x() + ProgLabel1->width() + 8, ProgLabel1->y(), 60,
+                            ProgLabel1->height());
+    ProgPanel->show();
+    PrCancelBitBtn->setDefault(false);
+    StopListingFlag = false;
+    LogReady = false;
+    ListFacts facts;
+    facts.ACount = Progress::ACount;
+    facts.RCount = Progress::RCount;
+    facts.FirstDate = Progress::FirstDate;
+    facts.LastMark = LastMark;
+    facts.LastWasRep = LastWasRep;
+    facts.ArsenalRand = Progress::ArsenalRand.get();
+    facts.ArsenalRRand = Progress::ArsenalRRand.get();
+    m_listing = true;
+    m_aidForm->ShowList(*this, facts);
+    m_listing = false;
+    AidBitBtn->setEnabled(true);
+}
+
+void TForm1::LogBitBtnClick()
+{
+    LogBitBtn->setEnabled(false);
+    SetTag(AidBitBtn, 0);
+    Vcl::ExecModal(*m_aidForm);
+    SetTag(AidBitBtn, 1);
+    LogBitBtn->setEnabled(true);
+}
+
+void TForm1::TLCheckBoxClick(bool checked)
+{
+    TLTrackBar->setVisible(checked);
+    for (QLabel *mark : StaticTexts)
+        mark->setVisible(checked);
+    TictacCheckBox->setVisible(checked);
+    const QColor color = checked ? Vcl::clBlue : Vcl::clBlack;
+    for (QLabel *mark : StaticTexts)
+        Vcl::SetTextColor(mark, color);
+}
+
+void TForm1::TLTrackBarChange(int position)
+{
+    if (!TLActive && position < 5)
+        TLTrackBar->setValue(5);
+}
+
+void TForm1::RepCheckBoxClick(bool checked)
+{
+    QFont font = RepLabel->font();
+    font.setBold(checked);
+    RepLabel->setFont(font);
+    Vcl::SetTextColor(RepLabel, checked ? Vcl::clBlue : Vcl::clBlack);
+    if (checked) {
+        m_repRand = std::make_unique<TSmartRand>(25, 5);
+        BitBtn[2]->setText(QStringLiteral("Хочу повторить пройденное"));
+        RepMode = true;
+    } else {
+        m_repRand.reset();
+        BitBtn[2]->setText(QStringLiteral("Хочу испытать себя"));
+        RepMode = false;
+    }
+}
+
+void TForm1::Timer1Timer()
+{
+    Timer1->stop();
+    const int p = TLTrackBar->value() - 1;
+    TLTrackBar->setValue(p);
+    if (TictacCheckBox->isChecked()) {
+        if (TicSound)
+            Sound::PlayTick();
+        Sound::Beep();
+    }
+    if (p <= 0)
+        JudgeAnswer(nullptr);
+    else
+        Timer1->start();
+}
+
+void TForm1::SetListProgress(const QString &digits)
+{
+    ProgLabel2->setText(digits);
+}
+
+void TForm1::ListBuildEnded()
+{
+    ProgPanel->hide();
+    ControlPanel->show();
+    BitBtn[2]->show();
+}
+
+void TForm1::ShowAidButton()
+{
+    AidBitBtn->show();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    if (m_listing)
+        StopListingFlag = true;
+    Timer1->stop();
+    event->accept();
+}
+
+void TForm1::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        // Enter presses the focused button, else the default one.
+        auto *focused = qobject_cast<QPushButton *>(focusWidget());
+        QPushButton *target = focused && focused->isVisible() ? focused : m_defaultButton;
+        if (target && target->isVisible() && target->isEnabled())
+            target->click();
+        return;
+    }
+    case Qt::Key_Escape:
+        if (ProgPanel->isVisible())
+            PrCancelBitBtn->click();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+bool TForm1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        if ((watched == TLLabel || watched == TLGroupBox) && Tag(BitBtn[3]) == IdleTag &&
+            TLCheckBox->isVisible()) {
+            TLCheckBox->toggle();
+            return true;
+        }
+        if (watched == RepLabel && Tag(BitBtn[2]) == IdleTag) {
+            RepCheckBox->toggle();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -1,11 +1,145 @@
 #pragma once
 
+#include "listwindow/AidUnit.h"
+
+#include <QDateTime>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QWidget>
 
-// The main window.
-class TForm1 final : public QWidget
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSlider;
+class QTimer;
+class TAidForm;
+class THintForm;
+class TSmartRand;
+
+// The task-count spinner: its line edit is GenMaskEdit, showing the count in two characters
+// with a leading blank below 10 (" 5").
+class TaskCountSpin final : public QSpinBox
 {
     Q_OBJECT
 public:
+    explicit TaskCountSpin(QWidget *parent = nullptr);
+    QLineEdit *Edit() const { return lineEdit(); }
+
+protected:
+    QString textFromValue(int value) const override;
+    int valueFromText(const QString &text) const override;
+};
+
+// The main window: a menu in the idle state, the exam in the exam state.
+class TForm1 final : public QWidget, public ListHost
+{
+    Q_OBJECT
+public:
+    static constexpr int IdleTag = 16;
+
     explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+    // The list and protocol window and the feedback dialog, created after this window.
+    void Attach(TAidForm *aidForm, THintForm *hintForm);
+
+    // Controls, by their form names.
+    QGroupBox *TaskBox = nullptr;
+    QLabel *TaskLabel = nullptr;
+    QFrame *ControlPanel = nullptr;
+    QGroupBox *TLGroupBox = nullptr;
+    QCheckBox *TLCheckBox = nullptr;
+    QLabel *TLLabel = nullptr;
+    QSlider *TLTrackBar = nullptr;
+    QLabel *StaticTexts[7] = {};
+    QCheckBox *TictacCheckBox = nullptr;
+    QCheckBox *RepCheckBox = nullptr;
+    QLabel *RepLabel = nullptr;
+    QLabel *DirLabel = nullptr;
+    QComboBox *DirComboBox = nullptr;
+    QLabel *AskFontLabel = nullptr;
+    QComboBox *AskFontComboBox = nullptr;
+    QLabel *AnsFontLabel = nullptr;
+    QComboBox *AnsFontComboBox = nullptr;
+    QPushButton *LogBitBtn = nullptr;
+    QPushButton *CancelBitBtn = nullptr;
+    QPushButton *BitBtn[5] = {}; // BitBtn1 .. BitBtn5
+    QFrame *GenPanel = nullptr;
+    QPushButton *AidBitBtn = nullptr;
+    QLabel *GenLabel = nullptr;
+    QLineEdit *GenMaskEdit = nullptr;
+    TaskCountSpin *GenUpDown = nullptr;
+    QFrame *ProgPanel = nullptr;
+    QLabel *ProgLabel1 = nullptr;
+    QLabel *ProgLabel2 = nullptr;
+    QPushButton *PrCancelBitBtn = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    // Exam state.
+    int RightCount = 0;
+    int TasksLeft = 0;
+    bool TLActive = false;
+    int TimeLimit = 15;
+    bool RepMode = false;
+    bool LastWasRep = false;
+    int LastMark = 0;
+    QDateTime ExamStart;
+    QDateTime TaskStart;
+    bool LogReady = false;
+    bool Cancelling = false;
+    bool StopListingFlag = false;
+    bool TicSound = false;
+
+    static int Tag(const QWidget *widget);
+    static void SetTag(QWidget *widget, int tag);
+
+    void SetIdle();
+    void BuildTask();
+    // sender: an answer button, or nullptr when the countdown ran out.
+    void JudgeAnswer(QPushButton *sender);
+    QString RepCaption();
+    static QString ClockText();
+    static const QStringList &RepCaptions();
+
+    // ListHost
+    bool StopListing() const override { return StopListingFlag; }
+    void SetListProgress(const QString &digits) override;
+    void ListBuildEnded() override;
+    void ShowAidButton() override;
+    int ModeTag() const override { return Tag(AidBitBtn); }
+    void SetModeTag(int tag) override { SetTag(AidBitBtn, tag); }
+
+public slots:
+    void Timer1Timer();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildControls();
+    void BitBtnClick(int index);
+    void StartExam();
+    void EndExam(int tasksAsked);
+    void CancelBitBtnClick();
+    void AidBitBtnClick();
+    void LogBitBtnClick();
+    void TLCheckBoxClick(bool checked);
+    void TLTrackBarChange(int position);
+    void RepCheckBoxClick(bool checked);
+    void SetLook(QPushButton *button, int look);
+    void placeGenLabel(bool rightOfPanel);
+    int fetchTask();
+
+    TAidForm *m_aidForm = nullptr;
+    THintForm *m_hintForm = nullptr;
+    std::unique_ptr<TSmartRand> m_repRand;
+    QPushButton *m_defaultButton = nullptr;
+    bool m_listing = false;
 };

@@ -1,5 +1,7 @@
+#include "dialogs/HintUnit.h"
 #include "environment/ProgRim.h"
 #include "exam/MainForm.h"
+#include "listwindow/AidUnit.h"
 #include "platform/MessageBoxes.h"
 #include "startup/MVini.h"
 
@@ -10,6 +12,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    Q_INIT_RESOURCE(resources);
     // MIRVEL_NO_DIALOGS: scripted runs answer every box with its default button; the
     // texts still go to standard error.
     MessageBoxPresenter presenter;
@@ -21,6 +24,9 @@ int main(int argc, char *argv[])
     if (PrepareStart()) {
         QApplication::setApplicationDisplayName(QStringLiteral("Zarnok"));
         TForm1 form;
+        TAidForm aidForm;
+        THintForm hintForm;
+        form.Attach(&aidForm, &hintForm);
         form.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, form.size(),
                                              form.screen()->availableGeometry()));
         form.show();

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QDateTime>
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QCheckBox;
+class QPushButton;
+class QTextDocument;
+class QTextEdit;
+class QWidget;
+class RichWriter;
+class TSmartRand;
+
+// What the list build needs of the main window: its stop request, its progress caption and
+// the look it returns to. The main window implements it.
+class ListHost
+{
+public:
+    virtual ~ListHost() = default;
+    virtual bool StopListing() const = 0;
+    // Caption of ProgLabel2: the line number just written, digits only.
+    virtual void SetListProgress(const QString &digits) = 0;
+    // Hide ProgPanel, show ControlPanel and BitBtn3.
+    virtual void ListBuildEnded() = 0;
+    // Show the main window's AidBitBtn (after a stopped build).
+    virtual void ShowAidButton() = 0;
+    // The mode tag: the Tag of the main window's AidBitBtn (1 list mode, 0 protocol mode).
+    virtual int ModeTag() const = 0;
+    virtual void SetModeTag(int tag) = 0;
+};
+
+// The figures the list shows in its header and statistics.
+struct ListFacts
+{
+    int ACount = 0;
+    int RCount = 0;
+    QDateTime FirstDate;
+    int LastMark = 0;
+    bool LastWasRep = false;
+    const TSmartRand *ArsenalRand = nullptr;
+    const TSmartRand *ArsenalRRand = nullptr;
+};
+
+// The list and protocol window: one read-only rich-text control that shows the exam
+// protocol or the list of all phrases.
+class TAidForm final : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TAidForm(QWidget *parent = nullptr);
+    ~TAidForm() override;
+
+    // Builds the list of all phrases while processing window messages, then shows the
+    // window modally in list mode. Returns when the window has closed, or at once after a stop.
+    void ShowList(ListHost &host, const ListFacts &facts);
+
+    // The writer the protocol and the list append through.
+    RichWriter &Writer() { return *m_writer; }
+    // The last complete list (a clone of the document), or null before the first build.
+    const QTextDocument *SavedList() const { return m_savedList; }
+    void ReleaseSavedList();
+
+    QWidget *TopPanel = nullptr;
+    QComboBox *FontComboBox = nullptr;
+    QTextEdit *AidRichEdit = nullptr;
+    QWidget *AidPanel = nullptr;
+    QLabel *ShowLabel = nullptr;
+    QLabel *WholeCheckLabel = nullptr;
+    QCheckBox *WholeCheckBox = nullptr;
+    QLineEdit *KeyEdit = nullptr;
+    QPushButton *FilterBitBtn = nullptr;
+    QPushButton *AidBitBtn = nullptr;
+
+private:
+    RichWriter *m_writer = nullptr;
+    QTextDocument *m_savedList = nullptr;
+};

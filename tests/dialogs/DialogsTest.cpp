@@ -1,0 +1,354 @@
+#include "QtTestMain.h"
+
+#include "core/Random.h"
+#include "dialogs/HintUnit.h"
+#include "dialogs/Unit2.h"
+#include "environment/ProgRim.h"
+#include "platform/Vcl.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSignalSpy>
+#include <QUrl>
+
+using HintUnit::RemarkKind;
+
+namespace {
+// One showing as the caller makes it: colours, show (FormShow runs), then hide again.
+void showOnce(THintForm &form)
+{
+    form.show();
+    form.hide();
+}
+
+QColor textColor(const QWidget *widget)
+{
+    return widget->palette().color(QPalette::WindowText);
+}
+} // namespace
+
+class DialogsTest : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        Rng::Seed(20240611);
+        ProgRim::ShortName = QStringLiteral("Mirvel");
+        ProgRim::TaskCountText = QStringLiteral("3600");
+    }
+
+    void remarkListsHoldTheirTextsInOrder()
+    {
+        const QStringList &buttons = HintUnit::ButtonCaptions();
+        const QStringList &right = HintUnit::RightRemarks();
+        const QStringList &wrong = HintUnit::WrongRemarks();
+        const QStringList &timeout = HintUnit::TimeoutRemarks();
+        QCOMPARE(buttons.size(), 25);
+        QCOMPARE(right.size(), 73);
+        QCOMPARE(wrong.size(), 102);
+        QCOMPARE(timeout.size(), 20);
+
+        QCOMPARE(buttons.first(), QStringLiteral("Every man for himself"));
+        QCOMPARE(buttons.last(), QStringLiteral("Ясно"));
+        // Item 12 opens with the Latin capital O; the rest is Cyrillic.
+        QCOMPARE(buttons.at(11), QStringLiteral("O'кей!"));
+        QCOMPARE(buttons.at(11).at(0), QChar(u'O'));
+        QCOMPARE(buttons.at(11).at(2), QChar(u'\u043A'));
+
+        QCOMPARE(right.first(), QStringLiteral("A word to the wise"));
+        QCOMPARE(right.last(), QStringLiteral("Чудесно"));
+        QCOMPARE(right.at(40), QStringLiteral("Порядок!"));
+        QCOMPARE(right.at(46), QStringLiteral("Порядок!"));
+        QCOMPARE(QSet<QString>(right.begin(), right.end()).size(), 72);
+
+        QCOMPARE(wrong.first(), QStringLiteral("Any rule has exceptions"));
+        QCOMPARE(wrong.at(4), QStringLiteral("Fate is determinded"));
+        QCOMPARE(wrong.at(20), QStringLiteral("Score twise - cut once"));
+        QCOMPARE(wrong.last(), QStringLiteral("Эх..."));
+
+        QCOMPARE(timeout.first(), QStringLiteral("Better late than never"));
+        QCOMPARE(timeout.last(), QStringLiteral("Фсё!"));
+    }
+
+    void labelBackgroundChoosesTheRemarkList_data()
+    {
+        QTest::addColumn<QColor>("background");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("black -> wrong") << Vcl::clBlack << int(RemarkKind::Wrong);
+        QTest::newRow("fuchsia -> right") << Vcl::clFuchsia << int(RemarkKind::Right);
+        QTest::newRow("navy -> time-out") << Vcl::clNavy << int(RemarkKind::Timeout);
+        QTest::newRow("almost fuchsia -> time-out")
+            << QColor(255, 0, 254) << int(RemarkKind::Timeout);
+        QTest::newRow("almost black -> time-out") << QColor(0, 0, 1) << int(RemarkKind::Timeout);
+        QTest::newRow("silver -> time-out") << Vcl::clSilver << int(RemarkKind::Timeout);
+    }
+
+    void labelBackgroundChoosesTheRemarkList()
+    {
+        QFETCH(QColor, background);
+        QFETCH(int, kind);
+        QCOMPARE(int(HintUnit::KindForBackground(background)), kind);
+
+        const QStringList *lists[] = {&HintUnit::RightRemarks(), &HintUnit::WrongRemarks(),
+                                      &HintUnit::TimeoutRemarks()};
+        THintForm form;
+        for (int i = 0; i < 10; ++i) {
+            form.SetRemarkColors(background);
+            showOnce(form);
+            QVERIFY2(lists[kind]->contains(form.HintLabel->text()),
+                     qPrintable(form.HintLabel->text()));
+            QVERIFY(HintUnit::ButtonCaptions().contains(form.HintBitBtn->text()));
+            QCOMPARE(form.HintBitBtn0->text(), form.HintBitBtn->text());
+        }
+    }
+
+    void callerColoursAreKeptAndTimeoutKeepsTheTextColour()
+    {
+        THintForm form;
+        QCOMPARE(form.HintLabel->palette().color(QPalette::Window), Vcl::clFuchsia);
+        QCOMPARE(textColor(form.HintLabel), Vcl::clBlue);
+        QVERIFY(!form.HintBitBtn0->isVisibleTo(&form));
+
+        form.SetRemarkColors(Vcl::clBlack, Vcl::clSilver);
+        form.SetRemarkColors(Vcl::clNavy);
+        showOnce(form);
+        QCOMPARE(form.HintLabel->palette().color(QPalette::Window), Vcl::clNavy);
+        QCOMPARE(textColor(form.HintLabel), Vcl::clSilver);
+        QVERIFY(HintUnit::TimeoutRemarks().contains(form.HintLabel->text()));
+    }
+
+    void rightRemarksDrawTheDuplicateTwicePerCycle()
+    {
+        THintForm form;
+        form.SetRemarkColors(Vcl::clFuchsia, Vcl::clBlue);
+        QStringList drawn;
+        for (int i = 0; i < 73; ++i) {
+            showOnce(form);
+            drawn << form.HintLabel->text();
+        }
+        QCOMPARE(drawn.count(QStringLiteral("Порядок!")), 2);
+        QCOMPARE(QSet<QString>(drawn.begin(), drawn.end()).size(), 72);
+    }
+
+    void buttonCaptionsResetAfterAllAvoidingTheLastFive()
+    {
+        THintForm form;
+        QStringList drawn;
+        for (int i = 0; i < 25; ++i) {
+            showOnce(form);
+            drawn << form.HintBitBtn->text();
+        }
+        QCOMPARE(QSet<QString>(drawn.begin(), drawn.end()).size(), 25);
+        QCOMPARE(form.ButtonRand().UsedCount(), 25);
+
+        const QStringList lastFive = drawn.mid(20);
+        showOnce(form); // the 26th showing starts a new cycle
+        QCOMPARE(form.ButtonRand().UsedCount(), 6);
+        QStringList cycle{form.HintBitBtn->text()};
+        for (int i = 0; i < 19; ++i) {
+            showOnce(form);
+            cycle << form.HintBitBtn->text();
+        }
+        for (const QString &caption : cycle)
+            QVERIFY2(!lastFive.contains(caption), qPrintable(caption));
+        QCOMPARE(QSet<QString>(cycle.begin(), cycle.end()).size(), 20);
+    }
+
+    void hintButtonsLookAndLayout()
+    {
+        THintForm form;
+        QCOMPARE(form.size(), QSize(340, 100));
+        QCOMPARE(form.HintLabel->geometry(), QRect(0, 0, 340, 100));
+        QCOMPARE(form.HintBitBtn->geometry(), QRect(1, 70, 339, 26));
+        QCOMPARE(form.HintBitBtn0->geometry(), form.HintBitBtn->geometry());
+        QCOMPARE(textColor(form.HintBitBtn), Vcl::clGreen);
+        QVERIFY(!form.HintBitBtn->icon().isNull());
+        QVERIFY(!form.HintBitBtn0->icon().isNull());
+        QVERIFY(form.HintBitBtn->isDefault());
+
+        // After a wrong answer the frowning button lies on top and reads the same.
+        form.SetRemarkColors(Vcl::clBlack, Vcl::clSilver);
+        form.HintBitBtn0->show();
+        form.show();
+        QCOMPARE(form.childAt(170, 83), form.HintBitBtn0);
+        QCOMPARE(form.HintBitBtn0->text(), form.HintBitBtn->text());
+        form.hide();
+    }
+
+    void everyWayOutClosesTheHintForm_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("frownShown");
+        for (bool frown : {false, true}) {
+            const char *suffix = frown ? " (frown shown)" : "";
+            QTest::addRow("Enter%s", suffix) << QStringLiteral("enter") << frown;
+            QTest::addRow("Esc%s", suffix) << QStringLiteral("esc") << frown;
+            QTest::addRow("click HintBitBtn%s", suffix) << QStringLiteral("click") << frown;
+            QTest::addRow("click HintBitBtn0%s", suffix) << QStringLiteral("click0") << frown;
+        }
+    }
+
+    void everyWayOutClosesTheHintForm()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, frownShown);
+        THintForm form;
+        form.HintBitBtn0->setVisible(frownShown);
+        form.show();
+        QSignalSpy rejected(&form, &QDialog::rejected);
+        if (way == QLatin1String("enter"))
+            QTest::keyClick(&form, Qt::Key_Return);
+        else if (way == QLatin1String("esc"))
+            QTest::keyClick(&form, Qt::Key_Escape);
+        else if (way == QLatin1String("click"))
+            QTest::mouseClick(form.HintBitBtn, Qt::LeftButton);
+        else
+            QTest::mouseClick(form.HintBitBtn0, Qt::LeftButton, {}, QPoint(20, 13));
+        QCOMPARE(rejected.count(), 1);
+        QVERIFY(!form.isVisible());
+        QCOMPARE(form.result(), int(QDialog::Rejected));
+    }
+
+    void modalShowingThroughTheSeamRunsFormShow()
+    {
+        THintForm form;
+        form.SetRemarkColors(Vcl::clBlack, Vcl::clSilver);
+        Vcl::SetModalHandler([](QDialog &dialog) {
+            dialog.show();
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+            return dialog.result();
+        });
+        QCOMPARE(Vcl::ExecModal(form), int(QDialog::Rejected));
+        Vcl::SetModalHandler(nullptr);
+        QVERIFY(HintUnit::WrongRemarks().contains(form.HintLabel->text()));
+        QVERIFY(!form.isVisible());
+    }
+
+    void aboutShowsNameCountAndLinks()
+    {
+        TAboutForm about;
+        QCOMPARE(about.size(), QSize(298, 313));
+        QCOMPARE(about.VersionLabel->text(), QStringLiteral("Содержит 3600 заданий"));
+        QCOMPARE(about.Label1->text(), QStringLiteral("Zarnok"));
+        QVERIFY(about.windowTitle().contains(QStringLiteral("Qel")));
+        QVERIFY(about.GroupBox1->title().contains(QStringLiteral("Qel")));
+        QCOMPARE(about.MailLabel->text(), QStringLiteral("Отправка мне письма"));
+        QCOMPARE(TAboutForm::MailLink(), QStringLiteral("mailto:") + TAboutForm::MakerMail() +
+                                             QStringLiteral("?subject=Mirvel3600"));
+        QVERIFY(TAboutForm::MakerMail().contains(u'@'));
+        for (QLabel *label : {about.MailLabel, about.URL1Label, about.URL2Label, about.URL4Label})
+            QCOMPARE(textColor(label), Vcl::clBlue);
+        QVERIFY(!about.ExitBitBtn->icon().isNull());
+        QCOMPARE(about.ExitBitBtn->geometry(), QRect(272, 2, 22, 22));
+    }
+
+    void aboutLinksChangeColourAndOpen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("isMail");
+        QTest::newRow("mail") << QStringLiteral("MailLabel") << true;
+        QTest::newRow("site") << QStringLiteral("URL1Label") << false;
+        QTest::newRow("first spare") << QStringLiteral("URL2Label") << false;
+        QTest::newRow("second spare") << QStringLiteral("URL4Label") << false;
+    }
+
+    void aboutLinksChangeColourAndOpen()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, isMail);
+        QList<QUrl> opened;
+        TAboutForm::SetUrlOpener([&opened](const QUrl &url) { opened << url; });
+        TAboutForm about;
+        about.show();
+        auto *label = about.findChild<QLabel *>(name);
+        QVERIFY(label);
+
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(label, &enter);
+        QCOMPARE(textColor(label), Vcl::clRed);
+
+        QTest::mouseClick(label, Qt::LeftButton);
+        QCOMPARE(textColor(label), Vcl::clGrayText());
+        QCOMPARE(opened.size(), 1);
+        const QUrl expected(isMail ? TAboutForm::MailLink()
+                                   : QStringLiteral("http://") + label->text());
+        QCOMPARE(opened.first(), expected);
+
+        // Grey only until the mouse leaves.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(label, &leave);
+        QCOMPARE(textColor(label), Vcl::clBlue);
+        QApplication::sendEvent(label, &enter);
+        QCOMPARE(textColor(label), Vcl::clRed);
+
+        QTest::mouseClick(label, Qt::RightButton);
+        QCOMPARE(opened.size(), 1);
+        TAboutForm::SetUrlOpener(nullptr);
+    }
+
+    void aboutClosesByEscAndCross_data()
+    {
+        QTest::addColumn<bool>("byEsc");
+        QTest::newRow("Esc") << true;
+        QTest::newRow("cross") << false;
+    }
+
+    void aboutClosesByEscAndCross()
+    {
+        QFETCH(bool, byEsc);
+        TAboutForm about;
+        about.show();
+        QSignalSpy rejected(&about, &QDialog::rejected);
+        if (byEsc)
+            QTest::keyClick(&about, Qt::Key_Escape);
+        else
+            QTest::mouseClick(about.ExitBitBtn, Qt::LeftButton);
+        QCOMPARE(rejected.count(), 1);
+        QVERIFY(!about.isVisible());
+    }
+
+    void aboutListsThirteenSourcesFrom1999Down()
+    {
+        TAboutForm about;
+        QVERIFY(about.SrcMemo->isReadOnly());
+        const QStringList lines = about.SrcMemo->toPlainText().split(u'\n');
+        QVERIFY(lines.size() >= 15);
+        QCOMPARE(lines.at(0), QStringLiteral("Источники:"));
+        QCOMPARE(lines.at(1), QString());
+
+        // Entries start with their number; a continuation line belongs to the entry above.
+        QStringList entries;
+        static const QRegularExpression numbered(QStringLiteral("^(\\d+)\\. "));
+        for (const QString &line : lines.mid(2)) {
+            const auto m = numbered.match(line);
+            if (m.hasMatch()) {
+                QCOMPARE(m.captured(1).toInt(), entries.size() + 1);
+                entries << line;
+            } else {
+                QVERIFY2(!entries.isEmpty() && !line.trimmed().isEmpty(), qPrintable(line));
+                entries.last() += u' ' + line;
+            }
+        }
+        QCOMPARE(entries.size(), 13);
+
+        static const QRegularExpression year(QStringLiteral("(\\d{4})\\.?$"));
+        QList<int> years;
+        for (const QString &entry : entries) {
+            const auto m = year.match(entry);
+            QVERIFY2(m.hasMatch(), qPrintable(entry));
+            years << m.captured(1).toInt();
+        }
+        QCOMPARE(years.first(), 1999);
+        QCOMPARE(years.last(), 1983);
+        for (int i = 1; i < years.size(); ++i)
+            QVERIFY2(years.at(i) <= years.at(i - 1), qPrintable(entries.at(i)));
+    }
+};
+
+ZARNOK_QTEST_MAIN(DialogsTest)
+#include "DialogsTest.moc"
