@@ -16,12 +16,18 @@ constexpr unsigned char kFieldSeparator = 0x81;
 // The backward walk starts this far before the end of a block, inside its last entry.
 constexpr std::ptrdiff_t kEndOffset = 16;
 
-std::ptrdiff_t walkForward(const unsigned char *bytes, std::ptrdiff_t pos, int separators)
+// Both walks look for separators with memchr/memrchr: the same bytes are passed as by a
+// byte-by-byte count, many times faster. A walk that runs out of block stops at its edge.
+std::ptrdiff_t walkForward(const unsigned char *bytes, std::size_t length, std::ptrdiff_t pos,
+                           int separators)
 {
     while (separators > 0) {
-        if (bytes[pos] == kEntrySeparator)
-            --separators;
-        ++pos;
+        const auto *hit = static_cast<const unsigned char *>(
+            std::memchr(bytes + pos, kEntrySeparator, length - static_cast<std::size_t>(pos)));
+        if (hit == nullptr)
+            return static_cast<std::ptrdiff_t>(length);
+        pos = hit - bytes + 1;
+        --separators;
     }
     return pos;
 }
@@ -30,9 +36,12 @@ std::ptrdiff_t walkForward(const unsigned char *bytes, std::ptrdiff_t pos, int s
 std::ptrdiff_t walkBackward(const unsigned char *bytes, std::ptrdiff_t pos, int separators)
 {
     while (separators > 0) {
-        if (bytes[pos] == kEntrySeparator)
-            --separators;
-        --pos;
+        const auto *hit = static_cast<const unsigned char *>(
+            memrchr(bytes, kEntrySeparator, static_cast<std::size_t>(pos + 1)));
+        if (hit == nullptr)
+            return 0;
+        pos = hit - bytes - 1;
+        --separators;
     }
     return pos + 2;
 }
@@ -49,6 +58,8 @@ ListWalk ListWalk::ArsenalR()
 {
     return ListWalk({ArsenalRBlock, ArsenalRBlockSize - 1, ArsenalRCount});
 }
+
+ListWalk::ListWalk(Block only) : m_blocks{only, Block()} {}
 
 ListWalk::ListWalk(Block first, Block second) : m_blocks{first, second} {}
 
@@ -82,7 +93,7 @@ void ListWalk::Locate(int l, Anchor anchor)
 
     switch (anchor) {
     case Anchor::Start:
-        m_pos = walkForward(b.bytes, 0, dStart);
+        m_pos = walkForward(b.bytes, b.length, 0, dStart);
         break;
     case Anchor::End:
         m_pos = walkBackward(b.bytes, static_cast<std::ptrdiff_t>(b.length) - kEndOffset,
@@ -93,7 +104,7 @@ void ListWalk::Locate(int l, Anchor anchor)
         // The position stands inside the previous entry, so going back passes its own
         // separator first. Visiting the same entry again is one step back.
         if (l > m_prev)
-            m_pos = walkForward(b.bytes, m_pos, l - m_prev);
+            m_pos = walkForward(b.bytes, b.length, m_pos, l - m_prev);
         else
             m_pos = walkBackward(b.bytes, m_pos, m_prev - l + 1);
         break;

@@ -27,8 +27,9 @@ public:
     // The one block of the Russian bank.
     static ListWalk ArsenalR();
 
-    // Up to two consecutive blocks; the entries of the second are numbered after the first's.
-    ListWalk(Block first, Block second = Block());
+    // One block, or two consecutive ones whose entries are numbered across both.
+    explicit ListWalk(Block only);
+    ListWalk(Block first, Block second);
 
     // Back to the start of a pass: no previous entry, position 0 in the first block.
     void Restart();

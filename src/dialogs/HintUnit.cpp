@@ -299,7 +299,9 @@ THintForm::THintForm(QWidget *parent) : QDialog(parent)
     HintLabel = new QLabel(this);
     HintLabel->setObjectName(QStringLiteral("HintLabel"));
     HintLabel->setGeometry(0, 0, kClientWidth, kClientHeight);
-    HintLabel->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // The remark stands in the part of the field that the buttons leave free.
+    HintLabel->setAlignment(Qt::AlignCenter);
+    HintLabel->setContentsMargins(0, 2, 0, kClientHeight - 70);
     HintLabel->setWordWrap(true);
     HintLabel->setFont(Vcl::PixelFont(21, true));
     SetRemarkColors(Vcl::clFuchsia, Vcl::clBlue);

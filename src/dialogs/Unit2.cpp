@@ -40,23 +40,19 @@ const QString &sourcesText()
     static const QString text = QStringLiteral(
         "Источники:\n"
         "\n"
-        "1. Speake J. (ed.) Oxford Dictionary of Idioms. — Oxford University Press, 1999.\n"
-        "2. Longman Idioms Dictionary. — Addison Wesley Longman, 1998.\n"
+        "1. Speake J. (ed.) Oxford Dictionary of Idioms. — Oxford, 1999.\n"
+        "2. Longman Idioms Dictionary. — Harlow: Longman, 1998.\n"
         "3. Burchfield R.W. (ed.) The New Fowler's Modern English Usage. — Oxford, 1996.\n"
-        "4. Swan M. Practical English Usage. 2nd ed. — Oxford University Press, 1995.\n"
-        "5. Sinclair J. (ed.) Collins COBUILD English Dictionary. — HarperCollins, 1995.\n"
-        "6. Апресян Ю.Д. и др. Новый большой англо-русский словарь: в 3 т. — М.: Русский "
-        "язык, 1993–1994.\n"
-        "7. Longman Language Activator. — Longman, 1993.\n"
-        "8. Sinclair J. (ed.) Collins COBUILD English Usage. — HarperCollins, 1992.\n"
-        "9. Hornby A.S. Oxford Advanced Learner's Dictionary of Current English. 4th ed. — "
-        "Oxford, 1989.\n"
-        "10. Longman Dictionary of Contemporary English. 2nd ed. — Longman, 1987.\n"
-        "11. Benson M., Benson E., Ilson R. The BBI Combinatory Dictionary of English. — "
-        "John Benjamins, 1986.\n"
-        "12. Кунин А.В. Англо-русский фразеологический словарь. 4-е изд. — М.: Русский "
-        "язык, 1984.\n"
-        "13. Courtney R. Longman Dictionary of Phrasal Verbs. — Longman, 1983.");
+        "4. Swan M. Practical English Usage. 2nd ed. — Oxford, 1995.\n"
+        "5. Sinclair J. (ed.) Collins COBUILD English Dictionary. — London, 1995.\n"
+        "6. Апресян Ю.Д. и др. Новый большой англо-русский словарь. — М., 1993–1994.\n"
+        "7. Longman Language Activator. — Harlow: Longman, 1993.\n"
+        "8. Sinclair J. (ed.) Collins COBUILD English Usage. — London, 1992.\n"
+        "9. Hornby A.S. Oxford Advanced Learner's Dictionary of Current English. — OUP, 1989.\n"
+        "10. Longman Dictionary of Contemporary English. 2nd ed. — Harlow, 1987.\n"
+        "11. Benson M. et al. The BBI Combinatory Dictionary of English. — Amsterdam, 1986.\n"
+        "12. Кунин А.В. Англо-русский фразеологический словарь. — М., 1984.\n"
+        "13. Courtney R. Longman Dictionary of Phrasal Verbs. — Harlow, 1983.");
     return text;
 }
 

@@ -449,7 +449,7 @@ void TForm1::StartExam()
         w.Append(QStringLiteral("в режиме ПОВТОРЕНИЕ ПРОЙДЕННОГО\n"));
     const QDateTime now = Clock::Now();
     w.Append(QLocale::system().toString(now.date(), QLocale::ShortFormat) + QLatin1Char('\n'));
-    w.Append(QStringLiteral("В экзамене ") + GenMaskEdit->text() + QStringLiteral(" заданий\n") +
+    w.Append(QStringLiteral("В экзамене ") + GenUpDown->MaskText() + QStringLiteral(" заданий\n") +
              DirLabel->text() + QLatin1Char(' ') + DirComboBox->currentText() +
              QLatin1Char('\n'));
     ExamStart = Clock::Now();
@@ -567,7 +567,7 @@ void TForm1::BuildTask()
     AidBitBtn->show();
 
     GenLabel->setText(QString::number(GenUpDown->value() - TasksLeft + 1) + QLatin1Char('/') +
-                      GenMaskEdit->text() + QStringLiteral(" экзамена. Правильных ответов: ") +
+                      GenUpDown->MaskText() + QStringLiteral(" экзамена. Правильных ответов: ") +
                       QString::number(RightCount));
     placeGenLabel(true);
     TaskBox->setTitle(RepMode ? RepCaption() : QStringLiteral("Нажмите кнопку с правильным переводом"));
@@ -648,7 +648,7 @@ void TForm1::JudgeAnswer(QPushButton *sender)
              Grading::DurationText(TaskStart, Clock::Now()) + QStringLiteral("\n\n"));
 
     m_hintForm->setWindowTitle(QString::number(GenUpDown->value() - TasksLeft) +
-                               QLatin1Char('/') + GenMaskEdit->text() +
+                               QLatin1Char('/') + GenUpDown->MaskText() +
                                QStringLiteral(" of the test passed. Sound decisions: ") +
                                QString::number(RightCount));
     Vcl::ExecModal(*m_hintForm);

@@ -30,6 +30,8 @@ class TaskCountSpin final : public QSpinBox
 public:
     explicit TaskCountSpin(QWidget *parent = nullptr);
     QLineEdit *Edit() const { return lineEdit(); }
+    // The count as the two-character field shows it: " 5", "10".
+    QString MaskText() const { return textFromValue(value()); }
 
 protected:
     QString textFromValue(int value) const override;

@@ -3,7 +3,13 @@
 #include <QDateTime>
 #include <QDialog>
 
+#include <cstdint>
+
+class ListWalk;
 class QComboBox;
+class QKeyEvent;
+class QEvent;
+class QShowEvent;
 class QLabel;
 class QLineEdit;
 class QCheckBox;
@@ -74,7 +80,25 @@ public:
     QPushButton *FilterBitBtn = nullptr;
     QPushButton *AidBitBtn = nullptr;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+public slots:
+    // Every way of closing passes here, in either mode.
+    void done(int result) override;
+
 private:
+    void FormCreate();
+    void FormClose();
+    void WriteHeader(const ListFacts &facts);
+    // One pass over a bank: lines firstLine .. firstLine + count - 1. False after a stop.
+    bool WritePass(ListHost &host, const ListFacts &facts, ListWalk &walk,
+                   const std::uint16_t *order, const TSmartRand *rand, int firstLine);
+    void WriteStatistics(const ListFacts &facts);
+
     RichWriter *m_writer = nullptr;
     QTextDocument *m_savedList = nullptr;
+    bool m_placed = false;
 };

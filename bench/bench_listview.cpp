@@ -1,0 +1,104 @@
+// The phrase list build against its floor: ShowList for all 3600 lines, and a plain
+// QTextDocument::setPlainText of the same text, timed in the same run. Prints the medians
+// and their ratio.
+//
+//   bench_listview [runs]      (offscreen; default 15 runs)
+#include "environment/ProgRim.h"
+#include "listwindow/AidUnit.h"
+#include "picker/SmartRand.h"
+#include "platform/Vcl.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+class BenchHost final : public ListHost
+{
+public:
+    bool StopListing() const override { return false; }
+    void SetListProgress(const QString &digits) override { m_last = digits; }
+    void ListBuildEnded() override {}
+    void ShowAidButton() override {}
+    int ModeTag() const override { return 1; }
+    void SetModeTag(int) override {}
+
+private:
+    QString m_last;
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void run(TAidForm &form, const ListFacts &facts, int runs, const char *what)
+{
+    BenchHost host;
+    QString text;
+    Vcl::SetModalHandler([&](QDialog &) {
+        text = form.AidRichEdit->toPlainText();
+        return int(QDialog::Accepted);
+    });
+    form.ShowList(host, facts); // warm-up, and the text for the floor
+
+    std::vector<double> list, floor;
+    QElapsedTimer timer;
+    for (int i = 0; i < runs; ++i) {
+        timer.start();
+        form.ShowList(host, facts);
+        list.push_back(timer.nsecsElapsed() / 1e6);
+
+        timer.start();
+        {
+            QTextDocument doc;
+            doc.setPlainText(text);
+        }
+        floor.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    Vcl::SetModalHandler(nullptr);
+    const double l = median(list), f = median(floor);
+    std::printf("%-28s ShowList %8.2f ms   setPlainText %7.2f ms   ratio %5.2f   (%d runs, %lld "
+                "characters)\n",
+                what, l, f, l / f, runs, static_cast<long long>(text.size()));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Q_INIT_RESOURCE(resources);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 15;
+
+    ProgRim::TaskCountText = QStringLiteral("3600");
+    TSmartRand rand(3350, 50);
+    TSmartRand randR(250, 50);
+    for (int i = 0; i < 400; ++i) {
+        rand.Next(true);
+        if (i % 8 == 0)
+            randR.Next(true);
+    }
+    ListFacts facts;
+    facts.ACount = 450;
+    facts.RCount = 300;
+    facts.FirstDate = QDateTime(QDate(2024, 3, 5), QTime(10, 30));
+    facts.ArsenalRand = &rand;
+    facts.ArsenalRRand = &randR;
+
+    TAidForm form;
+    facts.LastMark = 3;
+    run(form, facts, runs, "tasks only:");
+    facts.LastMark = 5;
+    run(form, facts, runs, "tasks with translations:");
+    return 0;
+}
