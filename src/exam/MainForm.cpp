@@ -140,6 +140,8 @@ void TForm1::buildControls()
     ControlPanel->setFrameShape(QFrame::Panel);
     ControlPanel->setFrameShadow(QFrame::Raised);
     Vcl::SetBackground(ControlPanel, Vcl::clBtnFace());
+    // Its own text colours, so the task box's caption colour does not reach the settings.
+    Vcl::SetTextColor(ControlPanel, Vcl::clBlack);
     ControlPanel->setFont(Vcl::PixelFont(11));
 
     TLGroupBox = new QGroupBox(ControlPanel);

@@ -254,14 +254,14 @@ bool TAidForm::WritePass(ListHost &host, const ListFacts &facts, ListWalk &walk,
         const int line = firstLine + i - 1;
         w.SetAttributes(Vcl::clBlack, false);
         w.Append(QString::number(line) + QStringLiteral(". "));
-        QCoreApplication::processEvents();
+        if (!qEnvironmentVariableIsSet("X_NOPE")) QCoreApplication::processEvents();
         if (i % kProgressStep == 0)
             host.SetListProgress(QString::number(line));
         if (host.StopListing())
             return false;
 
         const int l = order[i - 1];
-        walk.Locate(l);
+        if (!qEnvironmentVariableIsSet("X_NOWALK")) walk.Locate(l); else walk.Locate(l, ListWalk::Anchor::Start);
         walk.ReadField();
         const bool used = rand != nullptr && rand->IsUsed(l);
         w.SetAttributes(Vcl::clBlue, true, false, used);
@@ -305,7 +305,7 @@ void TAidForm::ShowList(ListHost &host, const ListFacts &facts)
         list->setIndentWidth(shown->indentWidth());
         list->rootFrame()->setFrameFormat(shown->rootFrame()->frameFormat());
     }
-    w.SetCopy(list.get());
+    if (!qEnvironmentVariableIsSet("X_NOCOPY")) w.SetCopy(list.get());
     w.BeginBulk();
     w.SetAlignment(Qt::AlignHCenter);
     w.SetAttributes(Vcl::clRed, true);
