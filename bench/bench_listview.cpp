@@ -1,6 +1,7 @@
 // The phrase list build against its floor: ShowList for all 3600 lines, and a plain
-// QTextDocument::setPlainText of the same text, timed in the same run. Prints the medians
-// and their ratio.
+// QTextDocument::setPlainText of the same text, timed alternately in the same run. Prints
+// the medians of wall-clock time and of the thread's CPU time (steadier on a busy machine)
+// and their ratios.
 //
 //   bench_listview [runs]      (offscreen; default 15 runs)
 #include "environment/ProgRim.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -33,6 +35,13 @@ private:
     QString m_last;
 };
 
+double cpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -50,25 +59,31 @@ void run(TAidForm &form, const ListFacts &facts, int runs, const char *what)
     });
     form.ShowList(host, facts); // warm-up, and the text for the floor
 
-    std::vector<double> list, floor;
+    std::vector<double> list, floor, listCpu, floorCpu;
     QElapsedTimer timer;
     for (int i = 0; i < runs; ++i) {
+        double cpu = cpuMs();
         timer.start();
         form.ShowList(host, facts);
-        list.push_back(timer.nsecsElapsed() / 1e6);
+        list.push_back(double(timer.nsecsElapsed()) / 1e6);
+        listCpu.push_back(cpuMs() - cpu);
 
+        cpu = cpuMs();
         timer.start();
         {
             QTextDocument doc;
             doc.setPlainText(text);
         }
-        floor.push_back(timer.nsecsElapsed() / 1e6);
+        floor.push_back(double(timer.nsecsElapsed()) / 1e6);
+        floorCpu.push_back(cpuMs() - cpu);
     }
     Vcl::SetModalHandler(nullptr);
     const double l = median(list), f = median(floor);
-    std::printf("%-28s ShowList %8.2f ms   setPlainText %7.2f ms   ratio %5.2f   (%d runs, %lld "
-                "characters)\n",
-                what, l, f, l / f, runs, static_cast<long long>(text.size()));
+    const double lc = median(listCpu), fc = median(floorCpu);
+    std::printf("%s (%d runs, %lld characters)\n"
+                "  wall: ShowList %7.2f ms  setPlainText %6.2f ms  ratio %5.2f\n"
+                "  cpu:  ShowList %7.2f ms  setPlainText %6.2f ms  ratio %5.2f\n",
+                what, runs, static_cast<long long>(text.size()), l, f, l / f, lc, fc, lc / fc);
 }
 
 } // namespace
@@ -97,8 +112,8 @@ int main(int argc, char *argv[])
 
     TAidForm form;
     facts.LastMark = 3;
-    run(form, facts, runs, "tasks only:");
+    run(form, facts, runs, "tasks only");
     facts.LastMark = 5;
-    run(form, facts, runs, "tasks with translations:");
+    run(form, facts, runs, "tasks with translations");
     return 0;
 }

@@ -6,8 +6,14 @@
 
 #include <QByteArray>
 
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -16,16 +22,70 @@ constexpr unsigned char kFieldSeparator = 0x81;
 // The backward walk starts this far before the end of a block, inside its last entry.
 constexpr std::ptrdiff_t kEndOffset = 16;
 
-// Both walks look for separators with memchr/memrchr: the same bytes are passed as by a
-// byte-by-byte count, many times faster. A walk that runs out of block stops at its edge.
+#if defined(__SSE2__)
+// Separators are counted a block of 256 bytes at a time while the count goes past the
+// block, then 64 bytes at a time to find the one wanted.
+constexpr std::ptrdiff_t kBlock = 256;
+constexpr std::ptrdiff_t kChunk = 64;
+
+int separatorsIn256(const unsigned char *bytes)
+{
+    const __m128i sep = _mm_set1_epi8(static_cast<char>(kEntrySeparator));
+    __m128i counts = _mm_setzero_si128(); // at most 16 in each byte lane
+    for (int i = 0; i < 16; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 * i));
+        counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(v, sep));
+    }
+    const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
+    return _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
+}
+
+// Bit i set where bytes[i] is an entry separator, for the 64 bytes from bytes on.
+std::uint64_t separatorMask(const unsigned char *bytes)
+{
+    const __m128i sep = _mm_set1_epi8(static_cast<char>(kEntrySeparator));
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 4; ++i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + 16 * i));
+        mask |= std::uint64_t(std::uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(v, sep))) & 0xFFFFu)
+                << (16 * i);
+    }
+    return mask;
+}
+#endif
+
+// The walks count the same separators as a byte-by-byte loop would, many bytes at a time
+// where the block allows, and never step outside the block: a walk that runs out of block
+// stops at its edge.
 std::ptrdiff_t walkForward(const unsigned char *bytes, std::size_t length, std::ptrdiff_t pos,
                            int separators)
 {
+    const auto end = static_cast<std::ptrdiff_t>(length);
+#if defined(__SSE2__)
+    while (separators > 0 && pos + kBlock <= end) {
+        const int found = separatorsIn256(bytes + pos);
+        if (found >= separators)
+            break;
+        separators -= found;
+        pos += kBlock;
+    }
+    while (separators > 0 && pos + kChunk <= end) {
+        std::uint64_t mask = separatorMask(bytes + pos);
+        const int found = std::popcount(mask);
+        if (found >= separators) {
+            for (int i = 1; i < separators; ++i)
+                mask &= mask - 1; // drop the lowest
+            return pos + std::countr_zero(mask) + 1;
+        }
+        separators -= found;
+        pos += kChunk;
+    }
+#endif
     while (separators > 0) {
         const auto *hit = static_cast<const unsigned char *>(
-            std::memchr(bytes + pos, kEntrySeparator, length - static_cast<std::size_t>(pos)));
+            std::memchr(bytes + pos, kEntrySeparator, static_cast<std::size_t>(end - pos)));
         if (hit == nullptr)
-            return static_cast<std::ptrdiff_t>(length);
+            return end;
         pos = hit - bytes + 1;
         --separators;
     }
@@ -35,6 +95,27 @@ std::ptrdiff_t walkForward(const unsigned char *bytes, std::size_t length, std::
 // Passes the separator in front of the wanted entry, then comes back onto its first byte.
 std::ptrdiff_t walkBackward(const unsigned char *bytes, std::ptrdiff_t pos, int separators)
 {
+#if defined(__SSE2__)
+    while (separators > 0 && pos + 1 >= kBlock) {
+        const int found = separatorsIn256(bytes + pos + 1 - kBlock);
+        if (found >= separators)
+            break;
+        separators -= found;
+        pos -= kBlock;
+    }
+    while (separators > 0 && pos + 1 >= kChunk) {
+        const std::ptrdiff_t base = pos + 1 - kChunk;
+        std::uint64_t mask = separatorMask(bytes + base);
+        const int found = std::popcount(mask);
+        if (found >= separators) {
+            for (int i = 1; i < separators; ++i)
+                mask &= ~(std::uint64_t(1) << (63 - std::countl_zero(mask))); // drop the highest
+            return base + (63 - std::countl_zero(mask)) + 1;
+        }
+        separators -= found;
+        pos -= kChunk;
+    }
+#endif
     while (separators > 0) {
         const auto *hit = static_cast<const unsigned char *>(
             memrchr(bytes, kEntrySeparator, static_cast<std::size_t>(pos + 1)));
@@ -96,8 +177,7 @@ void ListWalk::Locate(int l, Anchor anchor)
         m_pos = walkForward(b.bytes, b.length, 0, dStart);
         break;
     case Anchor::End:
-        m_pos = walkBackward(b.bytes, static_cast<std::ptrdiff_t>(b.length) - kEndOffset,
-                             dEnd + 1);
+        m_pos = walkBackward(b.bytes, static_cast<std::ptrdiff_t>(b.length) - kEndOffset, dEnd + 1);
         break;
     case Anchor::Relative:
     case Anchor::None:

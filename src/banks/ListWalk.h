@@ -11,7 +11,13 @@
 class ListWalk final
 {
 public:
-    enum class Anchor { None, Start, End, Relative };
+    enum class Anchor
+    {
+        None,
+        Start,
+        End,
+        Relative
+    };
 
     struct Block
     {
@@ -46,7 +52,6 @@ public:
 
     // The text in the line buffer.
     QString Text() const;
-    const char *Line() const { return m_line; }
     int LineLength() const { return m_lineLength; }
 
     Anchor LastAnchor() const { return m_lastAnchor; }

@@ -23,8 +23,8 @@
 #include <QStyle>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QTextOption>
 #include <QTextFrame>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -135,8 +135,7 @@ TAidForm::TAidForm(QWidget *parent) : QDialog(parent)
     Vcl::SetTextColor(WholeCheckBox, Vcl::clTeal);
     WholeCheckBox->setGeometry(0, 22, 13, 13);
 
-    AidBitBtn = new QPushButton(Vcl::StockIcon(Vcl::StockLook::Ok), QStringLiteral("OK"),
-                                AidPanel);
+    AidBitBtn = new QPushButton(Vcl::StockIcon(Vcl::StockLook::Ok), QStringLiteral("OK"), AidPanel);
     AidBitBtn->setObjectName(QStringLiteral("AidBitBtn"));
     AidBitBtn->setGeometry(495, 8, 85, 24);
     AidBitBtn->setAutoDefault(false);
@@ -254,25 +253,27 @@ bool TAidForm::WritePass(ListHost &host, const ListFacts &facts, ListWalk &walk,
         const int line = firstLine + i - 1;
         w.SetAttributes(Vcl::clBlack, false);
         w.Append(QString::number(line) + QStringLiteral(". "));
-        if (!qEnvironmentVariableIsSet("X_NOPE")) QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
         if (i % kProgressStep == 0)
             host.SetListProgress(QString::number(line));
         if (host.StopListing())
             return false;
 
         const int l = order[i - 1];
-        if (!qEnvironmentVariableIsSet("X_NOWALK")) walk.Locate(l); else walk.Locate(l, ListWalk::Anchor::Start);
+        walk.Locate(l);
         walk.ReadField();
         const bool used = rand != nullptr && rand->IsUsed(l);
         w.SetAttributes(Vcl::clBlue, true, false, used);
-        w.Append(walk.Text());
+        // The line break goes with the last piece: one insertion fewer per line.
         if (translations) {
+            w.Append(walk.Text());
             w.SetColor(Vcl::clGreen);
             walk.SkipSeparator();
             walk.ReadField();
-            w.Append(QStringLiteral(" - ") + walk.Text());
+            w.Append(QStringLiteral(" - ") + walk.Text() + QLatin1Char('\n'));
+        } else {
+            w.Append(walk.Text() + QLatin1Char('\n'));
         }
-        w.Append(QStringLiteral("\n"));
     }
     return true;
 }
@@ -305,7 +306,7 @@ void TAidForm::ShowList(ListHost &host, const ListFacts &facts)
         list->setIndentWidth(shown->indentWidth());
         list->rootFrame()->setFrameFormat(shown->rootFrame()->frameFormat());
     }
-    if (!qEnvironmentVariableIsSet("X_NOCOPY")) w.SetCopy(list.get());
+    w.SetCopy(list.get());
     w.BeginBulk();
     w.SetAlignment(Qt::AlignHCenter);
     w.SetAttributes(Vcl::clRed, true);

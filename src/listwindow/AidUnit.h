@@ -65,7 +65,8 @@ public:
 
     // The writer the protocol and the list append through.
     RichWriter &Writer() { return *m_writer; }
-    // The last complete list (a clone of the document), or null before the first build.
+    // The last complete list (a copy of the document as shown, formats and all), or null
+    // before the first build; a stopped build keeps the previous one.
     const QTextDocument *SavedList() const { return m_savedList; }
     void ReleaseSavedList();
 

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
@@ -221,10 +222,10 @@ private slots:
         QCOMPARE(p.mid(0, first), header);
 
         const QString firstTask = arsenalTask(ArsenalOrder[0]);
-        const QString firstLine =
-            translations ? QStringLiteral("1. ") + firstTask + QStringLiteral(" - ") +
-                               arsenalTask(ArsenalOrder[0], 1)
-                         : QStringLiteral("1. ") + firstTask;
+        const QString firstLine = translations
+                                      ? QStringLiteral("1. ") + firstTask + QStringLiteral(" - ") +
+                                            arsenalTask(ArsenalOrder[0], 1)
+                                      : QStringLiteral("1. ") + firstTask;
         QCOMPARE(p[first], firstLine);
 
         QStringList tail;
@@ -277,8 +278,8 @@ private slots:
         QCOMPARE(task.fontWeight(), int(QFont::Bold));
         QVERIFY(task.fontStrikeOut());
         QCOMPARE(task.foreground().color(), Vcl::clBlue);
-        const QTextCharFormat tr = fragmentFormat(
-            line1, QStringLiteral(" - ") + arsenalTask(ArsenalOrder[0], 1));
+        const QTextCharFormat tr =
+            fragmentFormat(line1, QStringLiteral(" - ") + arsenalTask(ArsenalOrder[0], 1));
         QCOMPARE(tr.fontWeight(), int(QFont::Bold));
         QVERIFY(tr.fontStrikeOut());
         QCOMPARE(tr.foreground().color(), Vcl::clGreen);
@@ -298,7 +299,8 @@ private slots:
         FakeHost host2;
         const Showing seen2 = build(host2, facts(0, 0, false));
         std::unique_ptr<QTextDocument> doc2(seen2.document);
-        const QTextCharFormat five = fragmentFormat(doc2->firstBlock().next(), QStringLiteral("5,"));
+        const QTextCharFormat five =
+            fragmentFormat(doc2->firstBlock().next(), QStringLiteral("5,"));
         QCOMPARE(five.fontWeight(), int(QFont::Bold));
         QVERIFY(five.fontItalic());
         QCOMPARE(five.foreground().color(), Vcl::clRed);
@@ -352,18 +354,19 @@ private slots:
     void shownModallyInListModeThenCleared()
     {
         FakeHost host;
-        const Showing seen = build(host, facts(0, 0, false));
+        const Showing seen = build(host, facts(25, 5, false));
         std::unique_ptr<QTextDocument> doc(seen.document);
         QCOMPARE(seen.count, 1);
-        for (const char *name : {"ShowLabel", "KeyEdit", "WholeCheckBox", "WholeCheckLabel",
-                                 "AidBitBtn"})
+        for (const char *name :
+             {"ShowLabel", "KeyEdit", "WholeCheckBox", "WholeCheckLabel", "AidBitBtn"})
             QVERIFY2(seen.visible.value(QLatin1String(name)), name);
         QVERIFY(!seen.visible.value(QStringLiteral("FilterBitBtn")));
         QVERIFY(m_form->AidRichEdit->toPlainText().isEmpty());
         QVERIFY(!m_form->AidBitBtn->isHidden());
         QVERIFY(!m_form->Writer().InBulk());
         QVERIFY(m_form->SavedList() != nullptr);
-        QCOMPARE(paragraphsOf(*m_form->SavedList()), seen.paragraphs);
+        // The saved list is the shown list, formats and all.
+        QCOMPARE(m_form->SavedList()->toHtml(), doc->toHtml());
         QCOMPARE(host.buildEnded, 1);
         QCOMPARE(host.aidButtonShown, 0);
     }
@@ -440,6 +443,22 @@ private slots:
         QCOMPARE(struck, 2);
     }
 
+    void clearingDuringABulkUpdateLeavesNoEditOpen()
+    {
+        RichWriter &w = m_form->Writer();
+        QTextDocument *doc = m_form->AidRichEdit->document();
+        w.BeginBulk();
+        w.Append(QStringLiteral("protocol\n"));
+        w.Clear();
+        w.Append(QStringLiteral("list\n"));
+        w.EndBulk();
+        QCOMPARE(doc->toPlainText(), QStringLiteral("list\n"));
+        // Later writes reach the view at once: no edit block was left behind.
+        QSignalSpy changed(doc, &QTextDocument::contentsChanged);
+        w.Append(QStringLiteral("more"));
+        QCOMPARE(changed.count(), 1);
+    }
+
     void escClosesTheWindowWithOk()
     {
         m_form->show();
@@ -471,10 +490,9 @@ private slots:
                 const QString expectedTranslation = EntrySlots[1];
                 const bool second = l > bank.block1;
                 // The relative walk starts from an entry of the same block, one far away.
-                const int prev = second ? (l - bank.block1 > (n - bank.block1) / 2
-                                               ? bank.block1 + 1
-                                               : n)
-                                        : (l > bank.block1 / 2 ? 1 : bank.block1);
+                const int prev =
+                    second ? (l - bank.block1 > (n - bank.block1) / 2 ? bank.block1 + 1 : n)
+                           : (l > bank.block1 / 2 ? 1 : bank.block1);
                 for (ListWalk::Anchor anchor :
                      {ListWalk::Anchor::Start, ListWalk::Anchor::End, ListWalk::Anchor::Relative}) {
                     walk.Restart();
@@ -516,12 +534,22 @@ private slots:
         const QList<Case> cases = {
             {false, {{1, A::Relative}, {2, A::Relative}, {b1 - 1, A::End}, {b1, A::End}}},
             {false, {{b1, A::End}, {b1 + 1, A::Start}, {b1, A::End}}},
-            {false, {{b1 + 1, A::Start}, {ArsenalCount, A::End}, {b1 + 2, A::Start},
-                     {b1 + 3, A::Relative}}},
-            {false, {{700, A::Relative}, {100, A::Start}, {900, A::End}, {800, A::Relative},
-                     {790, A::Relative}}},
-            {false, {{b1 + 900, A::Start}, {b1 + 1800, A::End}, {b1 + 1790, A::Relative},
-                     {b1 + 950, A::Relative}}},
+            {false,
+             {{b1 + 1, A::Start},
+              {ArsenalCount, A::End},
+              {b1 + 2, A::Start},
+              {b1 + 3, A::Relative}}},
+            {false,
+             {{700, A::Relative},
+              {100, A::Start},
+              {900, A::End},
+              {800, A::Relative},
+              {790, A::Relative}}},
+            {false,
+             {{b1 + 900, A::Start},
+              {b1 + 1800, A::End},
+              {b1 + 1790, A::Relative},
+              {b1 + 950, A::Relative}}},
             {true, {{250, A::End}, {1, A::Start}, {200, A::End}, {130, A::Relative}}},
         };
         for (const Case &c : cases) {
