@@ -3,12 +3,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QSoundEffect>
+#include <QPointer>
 #include <QUrl>
 
-#include <memory>
-
 namespace {
-std::unique_ptr<QSoundEffect> g_tick;
+QPointer<QSoundEffect> g_tick; // owned by the application object, gone with it
 void (*g_onTick)() = nullptr;
 void (*g_onBeep)() = nullptr;
 } // namespace
@@ -22,9 +21,8 @@ bool LoadTick()
     if (g_onTick)
         return true;
     if (!g_tick) {
-        g_tick = std::make_unique<QSoundEffect>();
+        g_tick = new QSoundEffect(qApp);
         g_tick->setSource(QUrl(QStringLiteral("qrc:/tic.wav")));
-        QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] { g_tick.reset(); });
     }
     return true;
 }
