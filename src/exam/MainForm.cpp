@@ -385,7 +385,6 @@ void TForm1::SetIdle()
     SetLook(BitBtn[4], LookCancel); // the look only: Esc does not press it
     BitBtn[4]->setText(QStringLiteral("Отказываюсь от испытаний"));
     BitBtn[4]->show();
-    SetLook(BitBtn[2], LookOk);
     BitBtn[2]->setFocus();
 
     TaskBox->setTitle(QStringLiteral("Суть тренажёра"));
@@ -548,13 +547,14 @@ void TForm1::BuildTask()
     for (int i = 0; i + 1 < 5; ++i)
         setTabOrder(BitBtn[i], BitBtn[i + 1]);
     SetTag(BitBtn[3], 0);
-    m_defaultButton = nullptr;
-    for (QPushButton *b : BitBtn)
+    // The Help look on all five leaves BitBtn1 the default button.
+    for (QPushButton *b : BitBtn) {
         SetLook(b, LookHelp);
-    m_defaultButton = BitBtn[0];
-    SetLook(BitBtn[0], LookHelp);
-    for (QPushButton *b : BitBtn)
         b->hide();
+    }
+    m_defaultButton = BitBtn[0];
+    for (QPushButton *b : BitBtn)
+        b->setDefault(b == m_defaultButton);
     CancelBitBtn->show();
     AskFontLabel->show();
     AskFontComboBox->show();
