@@ -22,7 +22,10 @@ int main(int argc, char *argv[])
 
     int status = 0;
     if (PrepareStart()) {
-        QApplication::setApplicationDisplayName(QStringLiteral("Zarnok"));
+        // The name the desktop shows for the program. Not the display name: Qt would append
+        // that to every window caption ("Zarnok 3600 — Zarnok").
+        QApplication::setApplicationName(QStringLiteral("Zarnok"));
+        QGuiApplication::setDesktopFileName(QStringLiteral("Mirvel"));
         TForm1 form;
         TAidForm aidForm;
         THintForm hintForm;
