@@ -239,7 +239,7 @@ private slots:
         QCOMPARE(p.mid(first + 3600), tail);
     }
 
-    void textLooksAsDesigned()
+    void eachPieceHasItsAlignmentStyleAndColour()
     {
         m_rand->MarkUsed(ArsenalOrder[0]);
         FakeHost host;
