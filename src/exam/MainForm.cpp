@@ -828,6 +828,8 @@ void TForm1::closeEvent(QCloseEvent *event)
     if (m_listing)
         StopListingFlag = true;
     Timer1->stop();
+    if (m_aidForm)
+        m_aidForm->ReleaseSavedList();
     event->accept();
 }
 

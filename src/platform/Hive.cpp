@@ -64,18 +64,6 @@ QByteArray utf16Bytes(const QString &s)
     return out;
 }
 
-QString fromUtf16Bytes(const QByteArray &data)
-{
-    QString s;
-    for (int i = 0; i + 1 < data.size(); i += 2) {
-        const char16_t u = char16_t(quint8(data[i]) | (quint8(data[i + 1]) << 8));
-        if (u == 0 && i + 2 >= data.size())
-            break;
-        s.append(QChar(u));
-    }
-    return s;
-}
-
 // Reads a quoted string starting at pos (on the opening quote); pos ends after the closing one.
 bool readQuoted(const QString &line, int &pos, QString &out)
 {
@@ -144,6 +132,18 @@ RegValue RegValue::Raw(const QString &name, std::uint32_t type, const QByteArray
     return v;
 }
 
+QString RegValue::FromUtf16(const QByteArray &data)
+{
+    QString s;
+    for (int i = 0; i + 1 < data.size(); i += 2) {
+        const char16_t u = char16_t(quint8(data[i]) | (quint8(data[i + 1]) << 8));
+        if (u == 0 && i + 2 >= data.size())
+            break;
+        s.append(QChar(u));
+    }
+    return s;
+}
+
 std::uint32_t RegValue::dword() const
 {
     std::uint32_t value = 0;
@@ -204,14 +204,6 @@ bool Hive::deleteKey(const QString &path)
             ++it;
     }
     return true;
-}
-
-QStringList Hive::keyPaths() const
-{
-    QStringList out;
-    for (const Key &key : m_keys)
-        out << key.path;
-    return out;
 }
 
 const RegValue *Hive::findValue(const Key &key, const QString &name)
@@ -368,7 +360,7 @@ std::optional<Hive> Hive::Parse(const QString &text, const QString &rootName, QS
             if (!parseHex(list, data))
                 return fail(lineNo, QStringLiteral("bad hex bytes"));
             if (type == REG_SZ)
-                setValue(*current, RegValue::String(name, fromUtf16Bytes(data)));
+                setValue(*current, RegValue::String(name, RegValue::FromUtf16(data)));
             else
                 setValue(*current, RegValue::Raw(name, type, data));
         } else {

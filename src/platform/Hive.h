@@ -29,6 +29,9 @@ struct RegValue
     static RegValue Dword(const QString &name, std::uint32_t value);
     static RegValue Raw(const QString &name, std::uint32_t type, const QByteArray &data);
     std::uint32_t dword() const;
+    // The text of UTF-16LE bytes up to their terminating zero, as REG_SZ and REG_EXPAND_SZ
+    // hold it.
+    static QString FromUtf16(const QByteArray &data);
     bool operator==(const RegValue &other) const = default;
 };
 
@@ -55,7 +58,6 @@ public:
     Key &createKey(const QString &path);
     // Removes the key with all its subkeys; false when it was not there.
     bool deleteKey(const QString &path);
-    QStringList keyPaths() const;
 
     static const RegValue *findValue(const Key &key, const QString &name);
     static void setValue(Key &key, const RegValue &value);

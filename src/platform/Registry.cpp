@@ -258,15 +258,6 @@ bool Registry::ValueExists(const QString &name)
     return value(name) != nullptr;
 }
 
-bool Registry::DeleteValue(const QString &name)
-{
-    Hive::Key *key = currentKey();
-    if (!key || !Hive::deleteValue(*key, name))
-        return false;
-    m_written = true;
-    return true;
-}
-
 int Registry::GetDataSize(const QString &name)
 {
     const RegValue *v = value(name);
@@ -277,12 +268,6 @@ int Registry::GetDataSize(const QString &name)
     return static_cast<int>(v->data.size());
 }
 
-std::uint32_t Registry::GetDataType(const QString &name)
-{
-    const RegValue *v = value(name);
-    return v ? v->type : REG_NONE;
-}
-
 QString Registry::ReadString(const QString &name)
 {
     const RegValue *v = value(name);
@@ -290,16 +275,8 @@ QString Registry::ReadString(const QString &name)
         return QString();
     if (v->type == REG_SZ)
         return v->text;
-    if (v->type == REG_EXPAND_SZ) {
-        QString s;
-        for (int i = 0; i + 1 < v->data.size(); i += 2) {
-            const char16_t u = char16_t(quint8(v->data[i]) | (quint8(v->data[i + 1]) << 8));
-            if (u == 0)
-                break;
-            s.append(QChar(u));
-        }
-        return s;
-    }
+    if (v->type == REG_EXPAND_SZ)
+        return RegValue::FromUtf16(v->data);
     throw RegistryError("Invalid data type for '" + name.toStdString() + "'");
 }
 
@@ -351,9 +328,4 @@ void Registry::WriteInteger(const QString &name, int value)
 void Registry::WriteBinaryData(const QString &name, const QByteArray &data)
 {
     Hive::setValue(writableKey(), RegValue::Raw(name, REG_BINARY, data));
-}
-
-void Registry::WriteValue(const RegValue &value)
-{
-    Hive::setValue(writableKey(), value);
 }

@@ -36,19 +36,14 @@ public:
     // Opening closes the key that was open. False when the key is missing and not created.
     bool OpenKey(const QString &key, bool canCreate);
     void CloseKey();
-    bool HasCurrentKey() const { return m_open; }
-    QString CurrentPath() const { return m_path; }
 
     bool KeyExists(const QString &key);
     // Deletes the key with its subkeys and saves the hive.
     bool DeleteKey(const QString &key);
 
     bool ValueExists(const QString &name);
-    bool DeleteValue(const QString &name);
     // -1 when missing; a string counts its terminating zero, as on Windows.
     int GetDataSize(const QString &name);
-    // The type number of the value, REG_NONE when missing.
-    std::uint32_t GetDataType(const QString &name);
 
     // Missing: empty text. Not a string: RegistryError.
     QString ReadString(const QString &name);
@@ -62,7 +57,6 @@ public:
     void WriteString(const QString &name, const QString &value);
     void WriteInteger(const QString &name, int value);
     void WriteBinaryData(const QString &name, const QByteArray &data);
-    void WriteValue(const RegValue &value); // any type, as it stands
 
     static QString HiveFile(Root root);
     // Saves the hive of root now; false when it could not be written (the file is unchanged).
