@@ -39,6 +39,7 @@ struct RegValue
     static QString FromUtf16(const QByteArray &data);
     bool operator==(const RegValue &other) const = default;
 };
+Q_DECLARE_TYPEINFO(RegValue, Q_RELOCATABLE_TYPE); // its members are; lists grow by moving bytes
 
 // One root of the registry held in memory, read from and written to the ".reg" text form
 // ("Windows Registry Editor Version 5.00"). Key paths and value names compare without
