@@ -83,12 +83,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     setWindowTitle(ProgRim::EngName + QLatin1Char(' ') + ProgRim::TaskCountText);
     if (Progress::ArsenalRand && Progress::ArsenalRand->UsedCount() > Progress::ACount)
         Progress::ACount = Progress::ArsenalRand->UsedCount();
-    const QStringList families = QFontDatabase::families();
-    for (QComboBox *box : {AskFontComboBox, AnsFontComboBox}) {
-        const QSignalBlocker quiet(box); // filling the list chooses no font
-        box->addItems(families);
-        box->setCurrentIndex(-1);
-    }
+    for (QComboBox *box : {AskFontComboBox, AnsFontComboBox})
+        Vcl::FillFontBox(box); // filling the list chooses no font
     TicSound = Sound::LoadTick();
     RussianFirst = Rng::Random(2) == 1;
     SetIdle();
