@@ -1,6 +1,7 @@
 #include "MVini.h"
 
 #include "environment/ProgRim.h"
+#include "picker/Heart.h"
 #include "picker/Progress.h"
 #include "platform/InstanceLock.h"
 
@@ -41,5 +42,11 @@ bool PrepareStart()
     Progress::ACount = 0;
     Progress::RCount = 0;
     Progress::FirstDate = QDateTime::currentDateTime();
+
+    OpenSettingsKey(); // left open, as the loads that follow read from it
+    Heart::LoadUsedSet(*SharedRegistry, QStringLiteral("HeartR"), *Progress::ArsenalRRand);
+    if (Heart::LoadUsedSet(*SharedRegistry, QStringLiteral("Heart"), *Progress::ArsenalRand))
+        return true;
+    Heart::MigrateLegacyState(Progress::StateFile, SystemDir + QStringLiteral("System.mvl"));
     return true;
 }
