@@ -302,7 +302,8 @@ void Warn(const QList<Entry> &entries, QStringList &warnings)
         QList<QStringList> wrongWords;
         for (qsizetype i = 2; i < e.fields.size(); ++i) {
             const QString wrong = comparable(e.fields[i]);
-            if (wrong == key && e.fields[i] != e.fields[1])
+            // An equal text up to case is a fault already.
+            if (wrong == key && e.fields[i].compare(e.fields[1], Qt::CaseInsensitive) != 0)
                 warnings << e.where() + QStringLiteral(": warning: %1 equals the right answer "
                                                        "up to case and punctuation")
                                             .arg(fieldName(i));

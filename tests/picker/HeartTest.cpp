@@ -188,8 +188,9 @@ TEST(Heart, legacyStateFileIsReadOnceByItsHeader)
         EXPECT_EQ(Progress::RCount, c.rCount) << c.what;
         EXPECT_FALSE(QFileInfo::exists(state)) << c.what;
         EXPECT_EQ(QFileInfo::exists(state + QStringLiteral(".rejected")), c.keptAside) << c.what;
-        if (c.outcome == Heart::LegacyOutcome::Read)
+        if (c.outcome == Heart::LegacyOutcome::Read) {
             EXPECT_EQ(Progress::FirstDate, QDateTime(QDate(2000, 1, 1), QTime(12, 0))) << c.what;
+        }
     }
 }
 
