@@ -27,6 +27,8 @@ struct InstallFailed
 {
 };
 
+std::function<bool(const QString &)> g_scriptStarter;
+
 fs::path nativePath(const QString &path)
 {
     return fs::path(QFile::encodeName(path).toStdString());
@@ -242,7 +244,7 @@ bool InstallProgram(const QString &runningFile)
         ShellDeleteFolder(RusUserMenuDir);
         ShellDeleteFolder(MenuDir);
         ShellDeleteFolder(InstallDir);
-        QDir().mkdir(StripBackslash(MenuDir));
+        QDir().mkpath(StripBackslash(MenuDir)); // a fresh home may have no menu folder yet
         if (!ShellCopyFile(running, installed))
             throw InstallFailed{};
         writeIcons();
@@ -322,6 +324,11 @@ void UninstallProgram()
                                   "need to remove them manually."),
                    QStringLiteral("Программа удалена из системы.\r\n\r\nЕсли Вы сами создавали "
                                   "ярлыки для запуска программы,\r\nих придётся удалить вручную."));
+        if (g_scriptStarter) {
+            if (!g_scriptStarter(scriptPath))
+                throw InstallFailed{};
+            return;
+        }
         QProcess process;
         const bool haveSetsid = QFileInfo::exists(QStringLiteral("/usr/bin/setsid"));
         process.setProgram(haveSetsid ? QStringLiteral("/usr/bin/setsid") : QStringLiteral("/bin/sh"));
@@ -342,6 +349,11 @@ void UninstallProgram()
         LangMessage(QStringLiteral("You have no right to uninstall applications!"),
                     QStringLiteral("У Вас нет права удалять программы!"));
     }
+}
+
+void SetScriptStarterForTest(std::function<bool(const QString &)> starter)
+{
+    g_scriptStarter = std::move(starter);
 }
 
 } // namespace ProgRim

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Installation into the user's folders and removal from them, and the shell helpers both use.
 // Every delete is confined to the program's own folders and launchers.
 namespace ProgRim {
@@ -31,6 +33,9 @@ bool ShellDeleteFolder(const QString &folder);
 QString DesktopExec(const QString &target, const QString &arguments);
 // A shell word that stands for text exactly: single quotes, embedded quotes escaped.
 QString ShellQuote(const QString &text);
+// For tests: starts the removal script instead of a detached shell; returns whether it started.
+void SetScriptStarterForTest(std::function<bool(const QString &script)> starter);
+
 // The removal script's text for a given folder of files and the process to wait for.
 QString RemovalScript(const QString &installDir, qint64 waitForPid);
 
