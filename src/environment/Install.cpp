@@ -143,7 +143,7 @@ bool CreateShortcut(const QString &target, const QString &linkFile, const QStrin
 {
     const QFileInfo info(linkFile);
     const QString name = info.completeBaseName();
-    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.5\n");
+    QString text = QStringLiteral("[Desktop Entry]\nType=Application\nVersion=1.0\n");
     text += QStringLiteral("Name=") + escapeValue(name) + QLatin1Char('\n');
     text += QStringLiteral("Comment=") + escapeValue(description) + QLatin1Char('\n');
     text += QStringLiteral("Exec=") + DesktopExec(target, arguments) + QLatin1Char('\n');

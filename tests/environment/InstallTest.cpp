@@ -268,6 +268,14 @@ TEST(Install, leavesTheProgramLaunchersAndEntryAndTwiceEqualsOnce)
               QLatin1Char('"') + installed + QStringLiteral("\" uninst"));
     reg.CloseKey();
 
+    // Launchers as the desktop's own checker accepts them (desktop-file-utils).
+    for (const QString &f : {launcher, removal, desktop}) {
+        QProcess validate;
+        validate.start(QStringLiteral("desktop-file-validate"), {f});
+        ASSERT_TRUE(validate.waitForFinished(20000)) << "desktop-file-validate is missing";
+        EXPECT_EQ(validate.exitCode(), 0) << validate.readAllStandardOutput().toStdString();
+    }
+
     const QStringList once = tree(home.path());
     ASSERT_TRUE(ProgRim::InstallProgram(program));
     EXPECT_EQ(tree(home.path()).join(QLatin1Char('\n')).toStdString(),
