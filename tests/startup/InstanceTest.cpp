@@ -112,3 +112,50 @@ TEST(Instance, downloadedProgramInstallsItselfAndRemovesItself)
     EXPECT_FALSE(QFileInfo::exists(home.dataHome() + QStringLiteral("/applications/Zarnok")));
     EXPECT_TRUE(QFileInfo::exists(downloaded)); // the user's own copy is not touched
 }
+
+// --help and --version answer on standard output without a window; --version also checks
+// the program file, so a damaged copy says so and fails.
+TEST(Instance, helpAndVersionAnswerWithoutAWindow)
+{
+    TempHome home;
+    const QString copy = home.path() + QStringLiteral("/Mirvel");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MIRVEL_PATH), copy));
+    struct Case
+    {
+        QString program;
+        QString argument;
+        int exitCode;
+        QByteArray out;
+    };
+    QString damaged = home.path() + QStringLiteral("/Damaged");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(MIRVEL_PATH), damaged));
+    {
+        QFile f(damaged);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(4096);
+        const char byte = f.read(1)[0];
+        f.seek(4096);
+        f.write(QByteArray(1, char(byte ^ 0x20)));
+    }
+    const Case cases[] = {
+        {copy, QStringLiteral("--help"), 0, "Usage: Mirvel [uninst | --help | --version]"},
+        {copy, QStringLiteral("--version"), 0, "Zarnok 3600"},
+        {damaged, QStringLiteral("--version"), 1, "Zarnok 3600"},
+    };
+    for (const Case &c : cases) {
+        QProcess p;
+        p.setProcessEnvironment(scriptedEnvironment(QStringLiteral("C")));
+        p.start(c.program, {c.argument});
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitCode(), c.exitCode) << c.argument.toStdString();
+        EXPECT_TRUE(p.readAllStandardOutput().contains(c.out)) << c.argument.toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(home.configHome() + QStringLiteral("/Qel/user.reg")));
+
+    // A damaged copy started as usual ends with the message and opens no window.
+    QProcess start;
+    start.setProcessEnvironment(scriptedEnvironment(QStringLiteral("C")));
+    start.start(damaged, {QStringLiteral("x")});
+    ASSERT_TRUE(start.waitForFinished(20000));
+    EXPECT_TRUE(start.readAllStandardError().contains("The program file has been distorted!"));
+}
