@@ -25,12 +25,13 @@ void ChartView::SetExams(const QList<History::Exam> &exams)
         update();
         return;
     }
-    m_first = exams.first().finished;
-    m_last = exams.last().finished;
+    m_first = exams.first().finished.toLocalTime();
+    m_last = exams.last().finished.toLocalTime();
+    const qint64 firstMs = exams.first().finished.toMSecsSinceEpoch();
     m_grades.reserve(exams.size());
     m_shares.reserve(exams.size());
     for (const History::Exam &e : exams) {
-        const double x = double(m_first.secsTo(e.finished));
+        const double x = double(e.finished.toMSecsSinceEpoch() - firstMs) / 1000.0;
         m_grades << QPointF(x, e.grade);
         m_shares << QPointF(x, e.taskCount > 0 ? 100.0 * e.rightCount / e.taskCount : 0.0);
     }
@@ -80,12 +81,29 @@ void ChartView::paintEvent(QPaintEvent *)
     p.drawText(QRect(plot.center().x(), plot.bottom() + 4, plot.width() / 2, fm.height()),
                Qt::AlignRight, locale.toString(m_last.date(), QLocale::ShortFormat));
 
+    // One point per pixel column (the mean of the exams that fall on it), so ten thousand
+    // exams draw as fast as a hundred.
     auto toPixels = [&](const QList<QPointF> &points, double top) {
         QPolygonF line;
-        line.reserve(points.size());
-        for (const QPointF &pt : points)
-            line << QPointF(plot.left() + plot.width() * pt.x() / double(m_span),
-                            plot.bottom() - plot.height() * pt.y() / top);
+        double sum = 0;
+        int count = 0;
+        int column = -1;
+        auto flush = [&] {
+            if (count > 0)
+                line << QPointF(plot.left() + column, plot.bottom() - plot.height() * (sum / count) / top);
+        };
+        for (const QPointF &pt : points) {
+            const int c = int(double(plot.width()) * pt.x() / double(m_span));
+            if (c != column) {
+                flush();
+                column = c;
+                sum = 0;
+                count = 0;
+            }
+            sum += pt.y();
+            ++count;
+        }
+        flush();
         return line;
     };
     p.setRenderHint(QPainter::Antialiasing);

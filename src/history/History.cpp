@@ -66,9 +66,13 @@ bool Database::prepareSchema()
 {
     QSqlDatabase db = QSqlDatabase::database(m_connection, false);
     QSqlQuery query(db);
-    // A damaged file fails here, before anything is written to it.
-    if (!query.exec(QStringLiteral("PRAGMA quick_check")) || !query.next() ||
-        query.value(0).toString() != QStringLiteral("ok"))
+    // A write-ahead log: an exam's commit costs no flush of the whole file, and a crash loses
+    // at most the exam being written.
+    query.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    query.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+    // A file that is not a database fails here, before anything is written to it; reading
+    // the schema touches only the first page, so a long history opens at once.
+    if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")) || !query.next())
         return false;
     const int version = SchemaVersion();
     if (version < 0 || version > kSchemaVersion)
@@ -81,7 +85,7 @@ bool Database::prepareSchema()
     bool ok = true;
     if (version < 1) {
         ok = exec(query, QStringLiteral(
-                             "CREATE TABLE exam (id INTEGER PRIMARY KEY, finished TEXT NOT NULL, "
+                             "CREATE TABLE exam (id INTEGER PRIMARY KEY, finished_ms INTEGER NOT NULL, "
                              "direction INTEGER NOT NULL, repetition INTEGER NOT NULL, "
                              "task_count INTEGER NOT NULL, right_count INTEGER NOT NULL, "
                              "grade INTEGER NOT NULL, duration_ms INTEGER NOT NULL)")) &&
@@ -141,10 +145,10 @@ bool Database::Append(const Exam &exam)
     if (!query.exec(QStringLiteral("BEGIN IMMEDIATE")))
         return false;
     bool ok = query.prepare(QStringLiteral(
-                  "INSERT INTO exam (finished, direction, repetition, task_count, right_count, "
+                  "INSERT INTO exam (finished_ms, direction, repetition, task_count, right_count, "
                   "grade, duration_ms) VALUES (?, ?, ?, ?, ?, ?, ?)"));
     if (ok) {
-        query.addBindValue(exam.finished.toString(Qt::ISODateWithMs));
+        query.addBindValue(exam.finished.toMSecsSinceEpoch());
         query.addBindValue(exam.direction);
         query.addBindValue(exam.repetition ? 1 : 0);
         query.addBindValue(exam.taskCount);
@@ -181,14 +185,15 @@ QList<Exam> Database::Exams(bool withTasks) const
         return out;
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT id, finished, direction, repetition, task_count, "
+    if (!query.exec(QStringLiteral("SELECT id, finished_ms, direction, repetition, task_count, "
                                    "right_count, grade, duration_ms FROM exam ORDER BY id")))
         return out;
     QList<qint64> ids;
     while (query.next()) {
         Exam e;
         ids << query.value(0).toLongLong();
-        e.finished = QDateTime::fromString(query.value(1).toString(), Qt::ISODateWithMs);
+        // Kept in UTC: the chart measures spans; dates are shown in local time.
+        e.finished = QDateTime::fromMSecsSinceEpoch(query.value(1).toLongLong(), Qt::UTC);
         e.direction = query.value(2).toInt();
         e.repetition = query.value(3).toInt() != 0;
         e.taskCount = query.value(4).toInt();
