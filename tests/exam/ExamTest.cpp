@@ -259,13 +259,17 @@ class ExamTest : public QObject
     {
         while (inExam()) {
             advance(stepMs);
-            (right ? button(1) : wrongButton())->click();
+            QPushButton *answer = right ? button(1) : wrongButton();
+            if (!answer)
+                QFAIL("no button shows the answer");
+            answer->click();
         }
     }
-    // A key pressed where the main window's focus is, as a user types it.
+    // A key pressed where the focus is, as a user types it.
     void press(Qt::Key key)
     {
-        QWidget *focus = form->focusWidget();
+        QWidget *focus =
+            QApplication::focusWidget() ? QApplication::focusWidget() : form->focusWidget();
         QTest::keyClick(focus ? focus : form.get(), key);
     }
     // Times out the current task: one tick a second, as many as the track bar shows.
@@ -494,26 +498,37 @@ private slots:
             QVERIFY2(repCaptionsShown().contains(h.taskBoxTitle), qPrintable(h.taskBoxTitle));
     }
 
-    // Enter presses the default button with the focus where each state leaves it: in idle
-    // it starts an exam, in an exam it answers with BitBtn1. Esc in idle does nothing.
+    // Enter presses the default button, in the active window with the focus where each state
+    // leaves it or where the user put it: in idle it starts an exam, in an exam it answers
+    // with BitBtn1. Esc in idle does nothing.
     void enterPressesTheDefaultButton_data()
     {
         QTest::addColumn<QString>("before");
         QTest::newRow("first idle") << QStringLiteral("start");
         QTest::newRow("idle after a finished exam") << QStringLiteral("finished");
         QTest::newRow("idle after a cancelled exam") << QStringLiteral("cancelled");
+        QTest::newRow("idle, the direction chosen") << QStringLiteral("direction");
     }
 
     void enterPressesTheDefaultButton()
     {
         QFETCH(QString, before);
-        if (before != QLatin1String("start")) {
-            form->BitBtn[2]->click();
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        if (before == QLatin1String("finished") || before == QLatin1String("cancelled")) {
+            press(Qt::Key_Return);
             if (before == QLatin1String("finished"))
                 answerAll(false);
             else
                 form->CancelBitBtn->click();
+        } else if (before == QLatin1String("direction")) {
+            form->DirComboBox->setFocus(Qt::TabFocusReason);
+            press(Qt::Key_Down);
+            QCOMPARE(form->DirComboBox->currentIndex(), 1);
+            QCOMPARE(QApplication::focusWidget(), form->DirComboBox);
         }
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
         modals.clear();
         press(Qt::Key_Escape);
         QVERIFY(!inExam());
