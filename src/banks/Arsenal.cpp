@@ -49,6 +49,7 @@ int FetchArsenalEntry(int n)
     const int c = n <= ArsenalBlock1Count ? ExtractEntry(ArsenalBlock1, n)
                                           : ExtractEntry(ArsenalBlock2, n - ArsenalBlock1Count);
     RussianFirst = false;
+    EntryNumber = n;
     return c;
 }
 
@@ -58,6 +59,7 @@ int FetchArsenalREntry(int n)
         return 0;
     const int c = ExtractEntry(ArsenalRBlock, n);
     RussianFirst = true;
+    EntryNumber = n;
     return c;
 }
 

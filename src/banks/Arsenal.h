@@ -11,6 +11,8 @@ class TSmartRand;
 inline std::array<QString, 6> EntrySlots;
 // Cleared by a fetch from the English bank, set by one from the Russian bank.
 inline bool RussianFirst = false;
+// The number of the entry fetched last, in the bank RussianFirst names.
+inline int EntryNumber = 0;
 
 // The plain bytes of a stored field, same length.
 QByteArray UnscrambleField(const QByteArray &stored);

@@ -7,6 +7,7 @@
 #include "dialogs/Unit2.h"
 #include "environment/ProgRim.h"
 #include "exam/Grading.h"
+#include "exam/LearnerKit.h"
 #include "exam/MarkUnit.h"
 #include "listwindow/AidUnit.h"
 #include "listwindow/RichWriter.h"
@@ -84,6 +85,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     TLActive = false;
     setWindowTitle(ProgRim::EngName + QLatin1Char(' ') + ProgRim::TaskCountText);
     LoadSettings();
+    m_kit = new LearnerKit(*this);
     TicSound = Sound::LoadTick();
     RussianFirst = Rng::Random(2) == 1;
     SetIdle();
@@ -158,8 +160,12 @@ void TForm1::LoadSettings()
 void TForm1::saveProgress()
 {
     // So a crash or a killed program loses at most the exam in progress.
-    if (ProgRim::SharedRegistry)
-        Heart::SaveProgress();
+    if (Registry *reg = ProgRim::SharedRegistry) {
+        ProgRim::OpenSettingsKey();
+        Heart::WriteProgress(*reg);
+        m_kit->WriteMissed(*reg);
+        reg->CloseKey();
+    }
 }
 
 void TForm1::SaveSettings()
@@ -169,6 +175,7 @@ void TForm1::SaveSettings()
         return;
     ProgRim::OpenSettingsKey();
     Heart::WriteProgress(*reg);
+    m_kit->WriteMissed(*reg);
     reg->WriteInteger(QStringLiteral("TicTac"), TictacCheckBox->isChecked() ? 1 : 0);
     reg->WriteInteger(QStringLiteral("ToTL"), TLCheckBox->isChecked() ? 1 : 0);
     reg->WriteInteger(QStringLiteral("TimeLimit"), TimeLimit);
@@ -475,6 +482,8 @@ void TForm1::SetIdle()
     TaskLabel->setText(QStringLiteral("Испытайте себя в понимании английского языка.\n"
                                       "Оценка будет выставлена после выполнения всех заданий "
                                       "экзамена"));
+    if (m_kit)
+        m_kit->Idle();
     if (LogReady && !Cancelling) {
         LogBitBtn->show();
         LogBitBtnClick();
@@ -511,7 +520,7 @@ void TForm1::StartExam()
 {
     GenUpDown->hide();
     TLCheckBox->hide();
-    TasksLeft = GenUpDown->value();
+    TasksLeft = m_examSize = m_kit->ExamStarting(GenUpDown->value());
     if (TLCheckBox->isChecked()) {
         TLLabel->setText(QStringLiteral("Осталось времени:"));
         TLActive = true;
@@ -524,6 +533,16 @@ void TForm1::StartExam()
     RichWriter &w = m_aidForm->Writer();
     w.Clear();
     w.BeginBulk();
+    if (m_kit->MistakesExam())
+        m_kit->WriteMistakesHeader(w);
+    else
+        WriteExamHeader(w);
+    LogBitBtn->hide();
+    BuildTask();
+}
+
+void TForm1::WriteExamHeader(RichWriter &w)
+{
     w.SetAlignment(Qt::AlignHCenter);
     w.SetAttributes(Vcl::clBlue, true);
     w.Append(QStringLiteral("ПРОТОКОЛ ПРИЁМА ЭКЗАМЕНА\nПО ПЕРЕВОДУ С АНГЛИЙСКОГО ЯЗЫКА\n"));
@@ -545,9 +564,6 @@ void TForm1::StartExam()
     w.Append(QStringLiteral("\n"));
     w.SetAlignment(Qt::AlignLeft);
     w.SetStyle(false, true);
-
-    LogBitBtn->hide();
-    BuildTask();
 }
 
 QString TForm1::ClockText()
@@ -600,6 +616,8 @@ QString TForm1::RepCaption()
 // yields to the other bank of a mixed exam. 0 when there is nothing to ask.
 int TForm1::fetchTask()
 {
+    if (m_kit->MistakesExam())
+        return m_kit->FetchMistake();
     TSmartRand &english = *Progress::ArsenalRand;
     TSmartRand &russian = *Progress::ArsenalRRand;
     switch (DirComboBox->currentIndex()) {
@@ -654,8 +672,8 @@ void TForm1::BuildTask()
     SetTag(AidBitBtn, 0);
     AidBitBtn->show();
 
-    GenLabel->setText(QString::number(GenUpDown->value() - TasksLeft + 1) + QLatin1Char('/') +
-                      GenUpDown->MaskText() + QStringLiteral(" экзамена. Правильных ответов: ") +
+    GenLabel->setText(QString::number(m_examSize - TasksLeft + 1) + QLatin1Char('/') +
+                      examSizeText() + QStringLiteral(" экзамена. Правильных ответов: ") +
                       QString::number(RightCount));
     placeGenLabel(true);
     TaskBox->setTitle(RepMode ? RepCaption() : QStringLiteral("Нажмите кнопку с правильным переводом"));
@@ -667,7 +685,7 @@ void TForm1::BuildTask()
         w.SetAttributes(Vcl::clBlack, false, true);
         w.Append(QStringLiteral("Повторять больше нечего: задания этого направления ещё не "
                                 "встречались.\n\n"));
-        EndExam(GenUpDown->value() - TasksLeft);
+        EndExam(m_examSize - TasksLeft);
         return;
     }
     if (!RepMode)
@@ -696,6 +714,7 @@ void TForm1::BuildTask()
     }
     if (TLActive)
         Timer1->start();
+    m_kit->TaskShown();
     BitBtn[0]->setFocus();
 }
 
@@ -731,12 +750,15 @@ void TForm1::JudgeAnswer(QPushButton *sender)
         w.SetAttributes(Vcl::clGreen, true);
         w.Append(EntrySlots[1] + QLatin1Char('\n'));
     }
+    m_kit->Judged(!sender ? Mistakes::Outcome::TimedOut
+                  : Tag(sender) == 1 ? Mistakes::Outcome::Right
+                                     : Mistakes::Outcome::Wrong);
     w.SetAttributes(Vcl::clBlack, false, true);
     w.Append(QStringLiteral("На ответ затрачено ") +
              Grading::DurationText(TaskStart, Clock::Now()) + QStringLiteral("\n\n"));
 
-    m_hintForm->setWindowTitle(QString::number(GenUpDown->value() - TasksLeft) +
-                               QLatin1Char('/') + GenUpDown->MaskText() +
+    m_hintForm->setWindowTitle(QString::number(m_examSize - TasksLeft) +
+                               QLatin1Char('/') + examSizeText() +
                                QStringLiteral(" of the test passed. Sound decisions: ") +
                                QString::number(RightCount));
     Vcl::ExecModal(*m_hintForm);
@@ -747,7 +769,7 @@ void TForm1::JudgeAnswer(QPushButton *sender)
     if (TasksLeft > 0)
         BuildTask();
     else
-        EndExam(GenUpDown->value());
+        EndExam(m_examSize);
 }
 
 void TForm1::EndExam(int tasksAsked)
@@ -774,6 +796,7 @@ void TForm1::EndExam(int tasksAsked)
     w.EndBulk();
     LogReady = true;
     saveProgress();
+    m_kit->ExamEnded(tasksAsked);
     if (RepMode) {
         LastWasRep = true;
         LastMark = 0;
@@ -957,4 +980,10 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The exam's task count as the two-character field shows it (" 5", "10").
+QString TForm1::examSizeText() const
+{
+    return QStringLiteral("%1").arg(m_examSize, 2);
 }

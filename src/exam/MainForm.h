@@ -18,6 +18,8 @@ class QLineEdit;
 class QPushButton;
 class QSlider;
 class QTimer;
+class LearnerKit;
+class RichWriter;
 class TAidForm;
 class THintForm;
 class TSmartRand;
@@ -149,4 +151,11 @@ private:
     std::unique_ptr<TSmartRand> m_repRand;
     QPushButton *m_defaultButton = nullptr;
     bool m_listing = false;
+
+    // Answer keys, work on mistakes, history and speech, told of the window's steps.
+    friend class LearnerKit;
+    void WriteExamHeader(RichWriter &w);
+    LearnerKit *m_kit = nullptr;
+    int m_examSize = 0; // tasks of the running exam
+    QString examSizeText() const;
 };

@@ -3,6 +3,7 @@
 #include "banks/BankData.h"
 #include "banks/ListWalk.h"
 #include "environment/ProgRim.h"
+#include "listwindow/ProtocolKeep.h"
 #include "listwindow/RichWriter.h"
 #include "picker/SmartRand.h"
 #include "platform/Vcl.h"
@@ -149,6 +150,7 @@ TAidForm::TAidForm(QWidget *parent) : QDialog(parent)
 
     m_writer = new RichWriter(AidRichEdit);
     FormCreate();
+    ProtocolKeep::Attach(*this);
 }
 
 TAidForm::~TAidForm()
