@@ -28,6 +28,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
+#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
@@ -136,6 +137,7 @@ TAidForm::TAidForm(QWidget *parent) : QDialog(parent)
     connect(AidRichEdit, &QTextEdit::selectionChanged, this, &TAidForm::AidRichEditSelectionChange);
     AidRichEdit->installEventFilter(this);
     AidRichEdit->viewport()->installEventFilter(this);
+    AidRichEdit->document()->documentLayout()->installEventFilter(this);
     {
         QPalette p = AidRichEdit->palette();
         p.setColor(QPalette::Base, Vcl::clWhite);
@@ -371,6 +373,11 @@ void TAidForm::keyPressEvent(QKeyEvent *event)
 
 bool TAidForm::eventFilter(QObject *watched, QEvent *event)
 {
+    // The layout of a text whose edit block is still open would go astray (and take long):
+    // its step-by-step layout waits until the search has ended.
+    if (m_searching && event->type() == QEvent::Timer &&
+        watched == AidRichEdit->document()->documentLayout())
+        return true;
     switch (event->type()) {
     case QEvent::Resize:
         if (watched == AidPanel)
@@ -413,6 +420,7 @@ void TAidForm::ReleaseSavedList()
 {
     delete m_savedList;
     m_savedList = nullptr;
+    m_savedFragment = QTextDocumentFragment();
 }
 
 void TAidForm::WriteHeader(const ListFacts &facts)
@@ -540,6 +548,7 @@ void TAidForm::ShowList(ListHost &host, const ListFacts &facts)
     w.EndBulk();
     delete m_savedList;
     m_savedList = list.release();
+    m_savedFragment = QTextDocumentFragment();
 
     ShowLabel->show();
     KeyEdit->show();
@@ -559,12 +568,15 @@ void TAidForm::LoadOriginal()
     const bool ownBulk = !m_writer->InBulk();
     if (ownBulk)
         m_writer->BeginBulk();
-    QTextCursor all(AidRichEdit->document());
-    all.select(QTextCursor::Document);
-    if (m_savedList != nullptr && !m_savedList->isEmpty())
-        all.insertFragment(QTextDocumentFragment(m_savedList));
-    else
-        all.removeSelectedText();
+    QTextDocument *doc = AidRichEdit->document();
+    // Cleared inside the edit block, the text is laid out afresh and step by step, from the
+    // top, instead of at once.
+    doc->clear();
+    if (m_savedList != nullptr && !m_savedList->isEmpty()) {
+        if (m_savedFragment.isEmpty())
+            m_savedFragment = QTextDocumentFragment(m_savedList);
+        QTextCursor(doc).insertFragment(m_savedFragment);
+    }
     ListIsWhole = true;
     FontComboBoxChange();
     if (ownBulk)

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QTextDocumentFragment>
 
 #include <cstdint>
 
@@ -138,6 +139,8 @@ private:
 
     RichWriter *m_writer = nullptr;
     QTextDocument *m_savedList = nullptr;
+    // SavedList ready to insert, made at its first restore: one copy fewer for each later one.
+    QTextDocumentFragment m_savedFragment;
     ListHost *m_host = nullptr;
     int m_ownTag = 0;
     bool m_placed = false;

@@ -19,11 +19,12 @@ struct Outcome
     bool stopped = false;
 };
 
-// For each term in turn: colours every occurrence red and deletes, in runs, the lines that
-// have none; a term without occurrences ends the narrowing and leaves the text as it is.
-// Matching ignores letter case; wholeWords matches only whole words, as QTextDocument::find
-// does. keepGoing runs before each search for the next occurrence. The caller wraps the
-// call in one edit block.
+// Keeps the lines that contain the first term, of those the lines that contain the second,
+// and so on, deleting the others in runs, and colours the occurrences of those terms red. A
+// term without occurrences in the lines left ends the narrowing and leaves the text as the
+// terms before left it. Matching ignores letter case; wholeWords matches only whole words, as
+// QTextDocument::find does. keepGoing runs before each search for the next occurrence. The
+// caller wraps the call in one edit block.
 Outcome Narrow(QTextDocument &doc, const QStringList &terms, bool wholeWords,
                const std::function<bool()> &keepGoing);
 
