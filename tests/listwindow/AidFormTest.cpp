@@ -334,6 +334,8 @@ private slots:
             }
             }
             QVERIFY(!edit->textCursor().hasSelection());
+            if (way <= 1) // a click hides the caret until the text next takes the focus
+                QCOMPARE(edit->cursorWidth(), 0);
             QVERIFY(!copyItemEnabled());
             edit->setFocus();
             QTest::keySequence(edit, QKeySequence::Copy);
