@@ -11,6 +11,7 @@
 #include "platform/Registry.h"
 #include "platform/Vcl.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -631,6 +632,8 @@ void TAidForm::FilterBitBtnClick()
 {
     if (m_searching)
         return;
+    // Hiding and disabling move the focus away; it comes back for the next key.
+    QWidget *const focused = QApplication::focusWidget();
     SetModeTag(0); // the search moves the selection itself
     FilterBitBtn->hide();
     WholeCheckBox->setEnabled(false);
@@ -657,7 +660,6 @@ void TAidForm::FilterBitBtnClick()
 
     m_searching = true;
     m_pendingClose = -1;
-    const bool keyHadFocus = KeyEdit->hasFocus();
     KeyEdit->setEnabled(false);
     m_writer->BeginBulk();
     if (!ListIsWhole)
@@ -674,7 +676,9 @@ void TAidForm::FilterBitBtnClick()
     m_writer->CaretToStart();
     KeyEdit->setEnabled(true);
     WholeCheckBox->setEnabled(true);
-    if (keyHadFocus)
+    if (focused == WholeCheckBox)
+        WholeCheckBox->setFocus();
+    else if (focused == KeyEdit || focused == FilterBitBtn)
         KeyEdit->setFocus();
     m_writer->EndBulk();
     SearchKey = key;

@@ -397,6 +397,13 @@ private slots:
             QTest::keyClick(m_form->KeyEdit, Qt::Key_Return);
             QCOMPARE(doc->toPlainText(), found);
 
+            // A click on the button leaves the focus in the key, ready for the next one.
+            m_form->KeyEdit->setText(QStringLiteral("МЕШКЕ"));
+            m_form->FilterBitBtn->setFocus(Qt::MouseFocusReason); // as a real click does
+            QTest::mouseClick(m_form->FilterBitBtn, Qt::LeftButton);
+            QCOMPARE(doc->blockCount(), narrowed);
+            QVERIFY(m_form->KeyEdit->hasFocus());
+
             QTest::keyClick(m_form->KeyEdit, Qt::Key_Escape);
             QVERIFY(!dialog.isVisible());
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
