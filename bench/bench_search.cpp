@@ -135,7 +135,8 @@ int main(int argc, char *argv[])
             twoLines = form.AidRichEdit->document()->blockCount();
             form.LoadOriginal();
             if (keep) {
-                for (auto [from, to] : {std::pair{&k, &kot}, {&t, &two}, {&a, &again}, {&r, &restore}}) {
+                for (auto [from, to] :
+                     {std::pair{&k, &kot}, {&t, &two}, {&a, &again}, {&r, &restore}}) {
                     to->wall.push_back(from->wall[0]);
                     to->cpu.push_back(from->cpu[0]);
                 }

@@ -645,11 +645,13 @@ void TAidForm::FilterBitBtnClick()
         if (mixed.found) {
             // A word cut at its 255th character says so.
             const QString word = mixed.cut ? MixedWord + QChar(0x2026) : MixedWord;
-            const Msg::Request question{
-                windowTitle(),
-                QStringLiteral("В ключе поиска смешение языков в слове ") + word +
-                    QStringLiteral(" Всё равно искать?"),
-                Msg::Icon::Warning, Msg::Buttons::OkCancel, Msg::Answer::Ok, true};
+            Msg::Request question;
+            question.caption = windowTitle();
+            question.text = QStringLiteral("В ключе поиска смешение языков в слове ") + word +
+                            QStringLiteral(" Всё равно искать?");
+            question.icon = Msg::Icon::Warning;
+            question.buttons = Msg::Buttons::OkCancel;
+            question.russianButtons = true;
             if (Msg::Show(question) != Msg::Answer::Ok) {
                 WholeCheckBox->setEnabled(true);
                 SetModeTag(1);
@@ -668,9 +670,9 @@ void TAidForm::FilterBitBtnClick()
     QTextDocument &doc = *AidRichEdit->document();
     const QString key = KeyEdit->text();
     m_pump.start();
-    const ListSearch::Outcome outcome = ListSearch::Narrow(
-        doc, KeyWords::SearchTerms(whole ? key : SearchKey, whole), whole,
-        [this] { return searchGoesOn(); });
+    const ListSearch::Outcome outcome =
+        ListSearch::Narrow(doc, KeyWords::SearchTerms(whole ? key : SearchKey, whole), whole,
+                           [this] { return searchGoesOn(); });
     if (!outcome.firstTermFound && !outcome.stopped)
         ListSearch::WriteNoMatch(doc, key, whole);
     m_writer->CaretToStart();

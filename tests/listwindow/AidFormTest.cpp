@@ -275,9 +275,11 @@ private slots:
             QCOMPARE(m_host.tag, tag);
             // What is written next takes the chosen font as well.
             m_form->Writer().Append(QStringLiteral("3. New line\n"));
-            QCOMPARE(QFontInfo(m_form->AidRichEdit->document()->lastBlock().previous().charFormat().font())
-                         .family(),
-                     QFontInfo(QFont(chosen)).family());
+            QCOMPARE(
+                QFontInfo(
+                    m_form->AidRichEdit->document()->lastBlock().previous().charFormat().font())
+                    .family(),
+                QFontInfo(QFont(chosen)).family());
         };
         if (listMode) {
             inListMode([&](QDialog &) { check(1); });
@@ -366,7 +368,8 @@ private slots:
         edit->setTextCursor(c);
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_End, Qt::ShiftModifier);
-        QCOMPARE(edit->textCursor().selectedText(), QStringLiteral("1. Good morning - Доброе утро"));
+        QCOMPARE(edit->textCursor().selectedText(),
+                 QStringLiteral("1. Good morning - Доброе утро"));
     }
 
     void escClosesAndEnterSearchesWhileTheButtonIsShown()
@@ -409,11 +412,11 @@ private slots:
             QCOMPARE(dialog.result(), int(QDialog::Accepted));
         });
         // Closing hid the search controls: the protocol is shown without them.
-        for (QWidget *w : {static_cast<QWidget *>(m_form->ShowLabel),
-                           static_cast<QWidget *>(m_form->KeyEdit),
-                           static_cast<QWidget *>(m_form->FilterBitBtn),
-                           static_cast<QWidget *>(m_form->WholeCheckBox),
-                           static_cast<QWidget *>(m_form->WholeCheckLabel)})
+        for (QWidget *w :
+             {static_cast<QWidget *>(m_form->ShowLabel), static_cast<QWidget *>(m_form->KeyEdit),
+              static_cast<QWidget *>(m_form->FilterBitBtn),
+              static_cast<QWidget *>(m_form->WholeCheckBox),
+              static_cast<QWidget *>(m_form->WholeCheckLabel)})
             QVERIFY2(w->isHidden(), qPrintable(w->objectName()));
         showProtocol();
         QTest::keyClick(m_form->AidRichEdit, Qt::Key_Escape);

@@ -50,20 +50,23 @@ INSTANTIATE_TEST_SUITE_P(
         MixedCase{"capital yo starts a Cyrillic word", QStringLiteral("ЁЖИК ЁЖW "), true,
                   QStringLiteral("ЁЖW")},
         MixedCase{"small yo starts a Cyrillic word", QStringLiteral("ёж "), false, {}},
-        MixedCase{"the first mixed word is named", QStringLiteral("ДОМ ") + kCat +
-                                                         QStringLiteral(" ДOM "),
-                  true, kCat},
+        MixedCase{"the first mixed word is named",
+                  QStringLiteral("ДОМ ") + kCat + QStringLiteral(" ДOM "), true, kCat},
         MixedCase{"a guillemet starts a Latin word", QStringLiteral("«КОТ» "), true,
                   QStringLiteral("«КОТ»")},
         MixedCase{"the closing guillemet is a non-Latin letter", QStringLiteral("«CAT» "), true,
                   QStringLiteral("«CAT»")},
-        MixedCase{"digits and punctuation end words", QStringLiteral("КО1T КО,T КО@T КО[T КО{T "),
-                  false, {}},
-        MixedCase{"a control byte is a letter", QStringLiteral("AB") + QChar(1) +
-                                                    QStringLiteral("C "),
-                  true, QStringLiteral("AB") + QChar(1) + QStringLiteral("C")},
+        MixedCase{"digits and punctuation end words",
+                  QStringLiteral("КО1T КО,T КО@T КО[T КО{T "),
+                  false,
+                  {}},
+        MixedCase{"a control byte is a letter",
+                  QStringLiteral("AB") + QChar(1) + QStringLiteral("C "), true,
+                  QStringLiteral("AB") + QChar(1) + QStringLiteral("C")},
         MixedCase{"a character outside the code page ends a word",
-                  QStringLiteral("CA") + QChar(0x03A4) + QStringLiteral(" "), false, {}}),
+                  QStringLiteral("CA") + QChar(0x03A4) + QStringLiteral(" "),
+                  false,
+                  {}}),
     [](const testing::TestParamInfo<MixedCase> &info) {
         std::string name = info.param.name;
         for (char &ch : name)

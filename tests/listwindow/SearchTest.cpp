@@ -270,8 +270,8 @@ private slots:
             << QStringLiteral("КОТ") << true << QStringList{QStringLiteral("Кот наплакал")}
             << QStringList{QStringLiteral("Котёл"), QStringLiteral("который")};
         QTest::newRow("whole phrase with blanks inside")
-            << QStringLiteral("КОТ ИЗ ДОМА") << true
-            << QStringList{QStringLiteral("Кот из дома")} << QStringList();
+            << QStringLiteral("КОТ ИЗ ДОМА") << true << QStringList{QStringLiteral("Кот из дома")}
+            << QStringList();
     }
 
     void keepsExactlyTheLinesWithEveryWordAndColoursTheirOccurrences()
@@ -292,9 +292,10 @@ private slots:
                 QVERIFY2(!text.contains(s), qPrintable(s));
             QVERIFY(e.lines.size() < 3600);
             if (key == QStringLiteral("THE")) {
-                const bool twice = std::any_of(e.lines.begin(), e.lines.end(), [](const QString &l) {
-                    return occurrences(l, QStringLiteral("THE"), false).size() >= 2;
-                });
+                const bool twice =
+                    std::any_of(e.lines.begin(), e.lines.end(), [](const QString &l) {
+                        return occurrences(l, QStringLiteral("THE"), false).size() >= 2;
+                    });
                 QVERIFY(twice);
             }
         });
@@ -305,8 +306,7 @@ private slots:
         QTest::addColumn<QString>("key");
         QTest::addColumn<bool>("whole");
         QTest::newRow("first word nowhere") << QStringLiteral("ЖЖЖЖ КОТ") << false;
-        QTest::newRow("whole phrase nowhere: целиком follows")
-            << QStringLiteral("КОТЁ") << true;
+        QTest::newRow("whole phrase nowhere: целиком follows") << QStringLiteral("КОТЁ") << true;
         QTest::newRow("empty key while the whole list is shown") << QString() << false;
         QTest::newRow("empty key, whole phrase") << QString() << true;
         QTest::newRow("blanks only") << QStringLiteral("   ") << false;
@@ -346,8 +346,8 @@ private slots:
         QTest::newRow("«КОТ»: the guillemet starts a Latin word")
             << QStringLiteral("МЫШЬ «КОТ»") << false << QString() << true
             << QStringLiteral("«КОТ»");
-        QTest::newRow("whole phrase: no question") << kCat << true << QString() << false
-                                                   << QString();
+        QTest::newRow("whole phrase: no question")
+            << kCat << true << QString() << false << QString();
         QTest::newRow("a word of 301 letters is named by its first 255")
             << longWord << false << QString() << true
             << QString(255, QChar(0x0416)) + QChar(0x2026);
@@ -396,9 +396,8 @@ private slots:
     void everySearchStartsFromTheWholeList()
     {
         inListMode([&] {
-            for (const QString &key :
-                 {QStringLiteral("КОТ"), QStringLiteral("THE"), QStringLiteral("ЖЖЖ"),
-                  QStringLiteral("ДОМ")}) {
+            for (const QString &key : {QStringLiteral("КОТ"), QStringLiteral("THE"),
+                                       QStringLiteral("ЖЖЖ"), QStringLiteral("ДОМ")}) {
                 const Expected e = narrowed(m_whole, key, false);
                 search(key);
                 if (e.lines.isEmpty())
