@@ -11,6 +11,7 @@
 #include "platform/Registry.h"
 #include "platform/Vcl.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,7 +30,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
-#include <QAbstractTextDocumentLayout>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
