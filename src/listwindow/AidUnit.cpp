@@ -620,8 +620,9 @@ void TAidForm::WholeCheckBoxExit()
 
 bool TAidForm::searchGoesOn()
 {
-    // Often enough to keep the window responsive, seldom enough to cost nothing.
-    if (m_pump.elapsed() >= kPumpIntervalMs) {
+    // At the first step, then often enough to keep the window responsive and seldom enough
+    // to cost nothing.
+    if (!m_pump.isValid() || m_pump.elapsed() >= kPumpIntervalMs) {
         QCoreApplication::processEvents();
         m_pump.restart();
     }
@@ -669,7 +670,7 @@ void TAidForm::FilterBitBtnClick()
     ListIsWhole = false;
     QTextDocument &doc = *AidRichEdit->document();
     const QString key = KeyEdit->text();
-    m_pump.start();
+    m_pump.invalidate();
     const ListSearch::Outcome outcome =
         ListSearch::Narrow(doc, KeyWords::SearchTerms(whole ? key : SearchKey, whole), whole,
                            [this] { return searchGoesOn(); });

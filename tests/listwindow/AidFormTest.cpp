@@ -424,6 +424,25 @@ private slots:
         QCOMPARE(m_form->result(), int(QDialog::Accepted));
     }
 
+    void closingDuringASearchWaitsForItsEnd()
+    {
+        m_form = new TAidForm;
+        inListMode([&](QDialog &dialog) {
+            bool searchEnded = false;
+            connect(&dialog, &QDialog::finished, this, [&] {
+                searchEnded = m_form->KeyEdit->isEnabled() && !m_form->Writer().InBulk();
+            });
+            m_form->KeyEdit->setText(QStringLiteral("КОТ"));
+            // OK is pressed while the search runs.
+            QMetaObject::invokeMethod(m_form->AidBitBtn, &QPushButton::click, Qt::QueuedConnection);
+            m_form->FilterBitBtn->click();
+            QVERIFY(!dialog.isVisible());
+            QCOMPARE(dialog.result(), int(QDialog::Accepted));
+            QVERIFY(searchEnded);
+            QCOMPARE(m_host.tag, 1);
+        });
+    }
+
     void wholeCaptionTogglesTheBoxAndShowsItsFocus()
     {
         m_form = new TAidForm;
