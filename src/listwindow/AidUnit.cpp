@@ -624,7 +624,7 @@ bool TAidForm::searchGoesOn()
     // to cost nothing.
     if (!m_pump.isValid() || m_pump.elapsed() >= kPumpIntervalMs) {
         QCoreApplication::processEvents();
-        m_pump.restart();
+        m_pump.start();
     }
     return m_pendingClose < 0;
 }
