@@ -183,6 +183,8 @@ void TForm1::SaveSettings()
 void TForm1::Attach(TAidForm *aidForm, THintForm *hintForm)
 {
     m_aidForm = aidForm;
+    if (aidForm)
+        aidForm->SetListHost(this);
     m_hintForm = hintForm;
 }
 

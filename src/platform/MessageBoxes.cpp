@@ -22,7 +22,8 @@ Msg::Answer MessageBoxPresenter::present(const Msg::Request &request)
         box.setIcon(QMessageBox::Question);
         break;
     }
-    if (request.buttons == Msg::Buttons::YesNo) {
+    switch (request.buttons) {
+    case Msg::Buttons::YesNo:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(request.defaultAnswer == Msg::Answer::Yes ? QMessageBox::Yes
                                                                        : QMessageBox::No);
@@ -30,13 +31,31 @@ Msg::Answer MessageBoxPresenter::present(const Msg::Request &request)
             box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
             box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
         }
-    } else {
+        break;
+    case Msg::Buttons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        box.setDefaultButton(request.defaultAnswer == Msg::Answer::Cancel ? QMessageBox::Cancel
+                                                                          : QMessageBox::Ok);
+        box.setEscapeButton(QMessageBox::Cancel);
+        if (request.russianButtons) {
+            box.button(QMessageBox::Ok)->setText(QStringLiteral("ОК"));
+            box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
+        }
+        break;
+    case Msg::Buttons::Ok:
         box.setStandardButtons(QMessageBox::Ok);
         if (request.russianButtons)
             box.button(QMessageBox::Ok)->setText(QStringLiteral("ОК"));
+        break;
     }
     const int result = box.exec();
-    if (request.buttons == Msg::Buttons::Ok)
-        return Msg::Answer::Ok;
-    return result == QMessageBox::Yes ? Msg::Answer::Yes : Msg::Answer::No;
+    switch (request.buttons) {
+    case Msg::Buttons::YesNo:
+        return result == QMessageBox::Yes ? Msg::Answer::Yes : Msg::Answer::No;
+    case Msg::Buttons::OkCancel:
+        return result == QMessageBox::Ok ? Msg::Answer::Ok : Msg::Answer::Cancel;
+    case Msg::Buttons::Ok:
+        break;
+    }
+    return Msg::Answer::Ok;
 }
