@@ -157,7 +157,7 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent)
     }
     fitWidth(MoreLabel);
 
-    ExitBitBtn = new QPushButton(QIcon(QStringLiteral(":/glyphs/cross.svg")), QString(), this);
+    ExitBitBtn = new QPushButton(Vcl::Glyph("cross"), QString(), this);
     ExitBitBtn->setObjectName(QStringLiteral("ExitBitBtn"));
     ExitBitBtn->setGeometry(272, 2, 22, 22);
     ExitBitBtn->setIconSize(QSize(12, 12));

@@ -200,7 +200,7 @@ void TForm1::buildControls()
 {
     setFixedSize(561, 352);
     setFont(Vcl::PixelFont(11));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/mirvel.svg")));
+    setWindowIcon(Vcl::ProgramIcon());
 
     TaskBox = new QGroupBox(this);
     TaskBox->setObjectName(QStringLiteral("TaskBox"));
@@ -316,13 +316,13 @@ void TForm1::buildControls()
         w->hide();
 
     LogBitBtn = makeButton(ControlPanel, "LogBitBtn", QStringLiteral("Просмотр протокола"), 15);
-    LogBitBtn->setIcon(QIcon(QStringLiteral(":/glyphs/log.svg")));
+    LogBitBtn->setIcon(Vcl::Glyph("log"));
     LogBitBtn->setGeometry(325, 64, 225, 27);
     LogBitBtn->setToolTip(QStringLiteral("Результаты предыдущего экзамена"));
     LogBitBtn->hide();
 
     CancelBitBtn = makeButton(TaskBox, "CancelBitBtn", QStringLiteral("Прервать экзамен"), 12);
-    CancelBitBtn->setIcon(QIcon(QStringLiteral(":/glyphs/stop.svg")));
+    CancelBitBtn->setIcon(Vcl::Glyph("stop"));
     CancelBitBtn->setIconSize(QSize(12, 12));
     CancelBitBtn->setGeometry(561 - 132 - 4, 0, 132, 18);
     Vcl::SetTextColor(CancelBitBtn, Vcl::clBlack);
@@ -364,7 +364,7 @@ void TForm1::buildControls()
     ProgLabel2 = makeLabel(ProgPanel, "ProgLabel2", QString(), 15, Vcl::clYellow, true);
     ProgLabel1->move(8, 8);
     PrCancelBitBtn = makeButton(ProgPanel, "PrCancelBitBtn", QStringLiteral("Отмена (Esc)"), 11);
-    PrCancelBitBtn->setIcon(QIcon(QStringLiteral(":/glyphs/cancel.svg")));
+    PrCancelBitBtn->setIcon(Vcl::StockIcon(Vcl::StockLook::Cancel));
     PrCancelBitBtn->setGeometry(561 - 111 - 4, 4, 111, 25);
     ProgPanel->hide();
 
@@ -449,7 +449,7 @@ void TForm1::SetIdle()
     CancelBitBtn->hide();
     AidBitBtn->setFixedWidth(184);
     AidBitBtn->setText(QStringLiteral("Список всех заданий"));
-    AidBitBtn->setIcon(QIcon(QStringLiteral(":/glyphs/list.svg")));
+    AidBitBtn->setIcon(Vcl::Glyph("list"));
     AidBitBtn->show();
     SetTag(AidBitBtn, 1);
     GenUpDown->show();
@@ -648,7 +648,7 @@ void TForm1::BuildTask()
 
     AidBitBtn->setFixedWidth(232);
     AidBitBtn->setText(QStringLiteral("Копировать задание в буфер"));
-    AidBitBtn->setIcon(QIcon(QStringLiteral(":/glyphs/copy.svg")));
+    AidBitBtn->setIcon(Vcl::Glyph("copy"));
     SetTag(AidBitBtn, 0);
     AidBitBtn->show();
 

@@ -66,7 +66,7 @@ TAidForm::TAidForm(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Zarnok"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QStringLiteral(":/glyphs/list.svg")));
+    setWindowIcon(Vcl::Glyph("list"));
     setFont(Vcl::PixelFont(11));
     resize(kClientWidth, kClientHeight);
     setMinimumSize(kClientWidth, kMinClientHeight);
@@ -120,7 +120,7 @@ TAidForm::TAidForm(QWidget *parent) : QDialog(parent)
     Vcl::SetTextColor(KeyEdit, Vcl::clRed);
     KeyEdit->setGeometry(0, 8, 169, 24);
 
-    FilterBitBtn = new QPushButton(QIcon(QStringLiteral(":/glyphs/search.svg")),
+    FilterBitBtn = new QPushButton(Vcl::Glyph("search"),
                                    QStringLiteral("Искать"), AidPanel);
     FilterBitBtn->setObjectName(QStringLiteral("FilterBitBtn"));
     FilterBitBtn->setGeometry(0, 8, 84, 24);

@@ -1,14 +1,20 @@
 #include "Vcl.h"
 
+#include "platform/GlyphData.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFontInfo>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QPalette>
 #include <QStyle>
 #include <QWidget>
+
+#include <cstring>
 
 namespace {
 std::function<int(QDialog &)> &modalHandler()
@@ -133,13 +139,31 @@ QIcon StockIcon(StockLook look)
 {
     switch (look) {
     case StockLook::Ok:
-        return QIcon(QStringLiteral(":/glyphs/ok.svg"));
+        return Glyph("ok");
     case StockLook::Help:
-        return QIcon(QStringLiteral(":/glyphs/help.svg"));
+        return Glyph("help");
     case StockLook::Cancel:
-        return QIcon(QStringLiteral(":/glyphs/cancel.svg"));
+        return Glyph("cancel");
     }
     return QIcon();
+}
+
+QIcon Glyph(const char *name)
+{
+    QIcon icon;
+    for (int i = 0; i < GlyphImageCount; ++i) {
+        const GlyphImage &g = GlyphImages[i];
+        if (std::strcmp(g.name, name) == 0)
+            icon.addPixmap(
+                QPixmap::fromImage(QImage(reinterpret_cast<const uchar *>(g.pixels), g.width,
+                                          g.height, QImage::Format_ARGB32_Premultiplied)));
+    }
+    return icon;
+}
+
+QIcon ProgramIcon()
+{
+    return Glyph("mirvel");
 }
 
 int ExecModal(QDialog &dialog)

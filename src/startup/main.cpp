@@ -3,11 +3,48 @@
 #include "exam/MainForm.h"
 #include "listwindow/AidUnit.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Translations.h"
 #include "startup/MVini.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+// MIRVEL_QUIT_WHEN_IDLE: for tests and benchmarks, the main window closes itself once it has
+// been painted and the events queued before have run, after writing "idle" to standard output.
+class QuitWhenIdle final : public QObject
+{
+public:
+    explicit QuitWhenIdle(QWidget *window) : QObject(window), m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    // The window's children cover it, so the first paint is a child's.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            m_window->isAncestorOf(static_cast<QWidget *>(watched))) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, m_window, [window = m_window] {
+                std::fputs("idle\n", stdout);
+                std::fflush(stdout);
+                window->close();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -19,6 +56,9 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("MIRVEL_NO_DIALOGS"))
         Msg::SetPresenter(&presenter);
     ProgRim::Initialize(QCoreApplication::arguments().mid(1));
+    // Standard buttons and context menus speak the language of the program's messages.
+    if (ProgRim::IsRussianLocale)
+        Translations::InstallQt(QStringLiteral("ru"));
 
     int status = 0;
     if (PrepareStart()) {
@@ -32,6 +72,8 @@ int main(int argc, char *argv[])
         form.Attach(&aidForm, &hintForm);
         form.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, form.size(),
                                              form.screen()->availableGeometry()));
+        if (!qEnvironmentVariableIsEmpty("MIRVEL_QUIT_WHEN_IDLE"))
+            new QuitWhenIdle(&form);
         form.show();
         QApplication::exec();
     }
