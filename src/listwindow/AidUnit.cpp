@@ -307,6 +307,11 @@ void TAidForm::ShowList(ListHost &host, const ListFacts &facts)
         list->rootFrame()->setFrameFormat(shown->rootFrame()->frameFormat());
     }
     w.SetCopy(list.get());
+    // No layout while the lines go in: the whole list is laid out once at the end, the first
+    // screen at once and the rest in the background.
+    QTextDocument *shownDoc = AidRichEdit->document();
+    const QSizeF page = shownDoc->pageSize();
+    shownDoc->setPageSize(QSizeF(0, 0)); // a null page: the layout waits
     w.BeginBulk();
     w.SetAlignment(Qt::AlignHCenter);
     w.SetAttributes(Vcl::clRed, true);
@@ -328,6 +333,7 @@ void TAidForm::ShowList(ListHost &host, const ListFacts &facts)
         host.ShowAidButton();
         w.EndBulk();
         w.Clear();
+        shownDoc->setPageSize(page);
         host.ListBuildEnded();
         return;
     }
@@ -337,6 +343,7 @@ void TAidForm::ShowList(ListHost &host, const ListFacts &facts)
     host.ListBuildEnded();
     w.CaretToStart();
     w.EndBulk();
+    shownDoc->setPageSize(page);
     delete m_savedList;
     m_savedList = list.release();
 
