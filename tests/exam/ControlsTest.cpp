@@ -13,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -258,6 +259,25 @@ private slots:
             QVERIFY2(bool(flags & Qt::WindowCloseButtonHint) == e.close, name);
             QVERIFY2((e.window->minimumSize() == e.window->maximumSize()) == e.fixed, name);
         }
+    }
+
+    void windowsShowTheirGlyphsWithoutAnIconEngine()
+    {
+        TAboutForm about;
+        TMarkForm mark(5);
+        about.show();
+        mark.show();
+        form->BitBtn[2]->click(); // the exam's glyphs too
+        hint->HintBitBtn0->show();
+        hint->show();
+        QApplication::processEvents();
+        for (QPushButton *b : {form->BitBtn[0], form->CancelBitBtn, form->AidBitBtn,
+                               hint->HintBitBtn, hint->HintBitBtn0, about.ExitBitBtn, mark.BitBtn1})
+            QVERIFY2(!b->icon().isNull(), qPrintable(b->objectName()));
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY(!maps.readAll().contains("iconengines"));
+        hint->hide();
     }
 
     void timeOutRemarkIsLegible_data()
