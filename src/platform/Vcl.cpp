@@ -17,6 +17,14 @@
 #include <cstring>
 
 namespace {
+// "Nimbus Sans [urw]": Qt's name for a family that more than one foundry offers. The boxes
+// list the family once, by its own name.
+QString withoutFoundry(const QString &family)
+{
+    const qsizetype at = family.lastIndexOf(QLatin1String(" ["));
+    return at > 0 && family.endsWith(QLatin1Char(']')) ? family.left(at) : family;
+}
+
 std::function<int(QDialog &)> &modalHandler()
 {
     static std::function<int(QDialog &)> h;
@@ -60,7 +68,7 @@ QStringList ScreenFonts()
             const QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(family);
             if (systems.contains(QFontDatabase::Cyrillic) && systems.contains(QFontDatabase::Latin) &&
                 !QFontDatabase::isPrivateFamily(family))
-                out << family;
+                out << withoutFoundry(family);
         }
         out.sort(Qt::CaseInsensitive);
         out.removeDuplicates();
@@ -89,8 +97,9 @@ QString DefaultFontName()
 
 int FindFont(const QComboBox *box, const QString &name)
 {
+    // A name stored with its foundry by an earlier version finds its family.
     const QString wanted = name.compare(MsSansSerif, Qt::CaseInsensitive) == 0 ? DefaultFontName()
-                                                                               : name;
+                                                                               : withoutFoundry(name);
     if (wanted.isEmpty())
         return -1;
     for (int i = 0; i < box->count(); ++i)

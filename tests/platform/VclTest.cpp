@@ -49,14 +49,22 @@ private slots:
         QStringList sorted = listed;
         sorted.sort(Qt::CaseInsensitive);
         QCOMPARE(listed, sorted);
-        // Exactly the installed families that write both alphabets.
+        // Exactly the installed families that write both alphabets, each by its own name even
+        // where Qt names it once per foundry ("Nimbus Sans [urw]", "Nimbus Sans [UKWN]").
+        static const QRegularExpression foundry(QStringLiteral(" \\[[^\\]]*\\]$"));
+        QSet<QString> expected;
         for (const QString &family : QFontDatabase::families()) {
             const auto systems = QFontDatabase::writingSystems(family);
-            const bool both = systems.contains(QFontDatabase::Cyrillic) &&
-                              systems.contains(QFontDatabase::Latin) &&
-                              !QFontDatabase::isPrivateFamily(family);
-            QVERIFY2(listed.contains(family) == both, qPrintable(family));
+            if (systems.contains(QFontDatabase::Cyrillic) &&
+                systems.contains(QFontDatabase::Latin) && !QFontDatabase::isPrivateFamily(family))
+                expected.insert(QString(family).remove(foundry));
         }
+        QCOMPARE(QSet<QString>(listed.begin(), listed.end()), expected);
+        // A name stored with its foundry still finds its family.
+        const QString family = listed.first();
+        QCOMPARE(Vcl::FindFont(&box, family + QStringLiteral(" [urw]")), 0);
+        QCOMPARE(Vcl::FindFont(&box, family.toUpper()), 0);
+        QCOMPARE(Vcl::FindFont(&box, QStringLiteral("No Such Family")), -1);
     }
 
     void fontBoxPopupStaysBoundedHoweverManyFonts()
