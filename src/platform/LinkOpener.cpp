@@ -16,7 +16,13 @@ void Open(const QUrl &url, std::function<void()> failed)
 {
     const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (xdgOpen.isEmpty()) {
-        if (!QDesktopServices::openUrl(url))
+        // Qt's own note that it found no browser is the user's message to give, in the
+        // user's language.
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &) {});
+        const bool opened = QDesktopServices::openUrl(url);
+        qInstallMessageHandler(previous);
+        if (!opened)
             failed();
         return;
     }

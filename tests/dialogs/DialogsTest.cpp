@@ -381,6 +381,27 @@ private slots:
         QCOMPARE(messages.requests.size(), told ? 1 : 0);
     }
 
+    void aboutLinkWithNoHandlerAtAllIsToldWithoutQtsOwnWarning()
+    {
+        QTemporaryDir emptyBin;
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray browser = qgetenv("BROWSER");
+        qputenv("PATH", emptyBin.path().toUtf8());
+        qunsetenv("BROWSER");
+        qunsetenv("DEFAULT_BROWSER");
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        ScriptedMessages messages;
+        {
+            TAboutForm about;
+            about.show();
+            QTest::mouseClick(about.URL2Label, Qt::LeftButton);
+        }
+        qputenv("PATH", path);
+        if (!browser.isEmpty())
+            qputenv("BROWSER", browser);
+        QCOMPARE(messages.requests.size(), 1);
+    }
+
     void aboutClosesByEscAndCross_data()
     {
         QTest::addColumn<bool>("byEsc");
