@@ -19,7 +19,7 @@ void (*g_onTick)() = nullptr;
 void (*g_onBeep)() = nullptr;
 
 // The few declarations of <pulse/simple.h> we call, so the build needs no PulseAudio headers.
-struct PaSampleSpec
+struct PaSampleFormat
 {
     int format; // pa_sample_format_t
     std::uint32_t rate;
@@ -28,8 +28,9 @@ struct PaSampleSpec
 constexpr int kPaSampleS16le = 3;
 constexpr int kPaStreamPlayback = 1;
 using PaSimpleNew = void *(*)(const char *server, const char *name, int direction,
-                              const char *device, const char *streamName, const PaSampleSpec *spec,
-                              const void *channelMap, const void *bufferAttr, int *error);
+                              const char *device, const char *streamName,
+                              const PaSampleFormat *format, const void *channelMap,
+                              const void *bufferAttr, int *error);
 using PaSimpleWrite = int (*)(void *stream, const void *data, std::size_t bytes, int *error);
 using PaSimpleDrain = int (*)(void *stream, int *error);
 using PaSimpleFree = void (*)(void *stream);
@@ -37,7 +38,7 @@ using PaSimpleFree = void (*)(void *stream);
 // The samples of a 16-bit PCM wave file, and their format; empty when it is anything else.
 struct Pcm
 {
-    PaSampleSpec spec{kPaSampleS16le, 0, 0};
+    PaSampleFormat format{kPaSampleS16le, 0, 0};
     QByteArray samples;
 };
 
@@ -61,15 +62,15 @@ Pcm readWave(const QByteArray &file)
             break;
         if (id == "fmt " && size >= 16) {
             formatOk = u16(body) == 1 && u16(body + 14) == 16; // PCM, 16 bits
-            pcm.spec.channels = std::uint8_t(u16(body + 2));
-            pcm.spec.rate = u32(body + 4);
+            pcm.format.channels = std::uint8_t(u16(body + 2));
+            pcm.format.rate = u32(body + 4);
         } else if (id == "data" && formatOk) {
             pcm.samples = file.mid(body, size);
             break;
         }
         at = body + size + (size & 1);
     }
-    if (!formatOk || pcm.spec.channels == 0 || pcm.spec.rate == 0)
+    if (!formatOk || pcm.format.channels == 0 || pcm.format.rate == 0)
         pcm.samples.clear();
     return pcm;
 }
@@ -143,7 +144,7 @@ private:
             return;
         int error = 0;
         if (!m_stream) {
-            m_stream = m_new(nullptr, "Zarnok", kPaStreamPlayback, nullptr, "tick", &m_pcm.spec,
+            m_stream = m_new(nullptr, "Zarnok", kPaStreamPlayback, nullptr, "tick", &m_pcm.format,
                              nullptr, nullptr, &error);
             if (!m_stream) {
                 m_new = nullptr; // no server: the ticks of this run stay silent

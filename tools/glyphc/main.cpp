@@ -24,21 +24,21 @@ int main(int argc, char *argv[])
     QString body;
     QString table;
     int count = 0;
-    for (const QString &spec : args.mid(1)) {
-        const qsizetype eq = spec.indexOf(u'=');
-        const qsizetype colon = spec.lastIndexOf(u':');
+    for (const QString &entry : args.mid(1)) {
+        const qsizetype eq = entry.indexOf(u'=');
+        const qsizetype colon = entry.lastIndexOf(u':');
         if (eq <= 0 || colon <= eq) {
-            std::fprintf(stderr, "glyphc: bad glyph %s\n", qPrintable(spec));
+            std::fprintf(stderr, "glyphc: bad glyph %s\n", qPrintable(entry));
             return 2;
         }
-        const QString name = spec.left(eq);
-        const QString file = spec.mid(eq + 1, colon - eq - 1);
+        const QString name = entry.left(eq);
+        const QString file = entry.mid(eq + 1, colon - eq - 1);
         QSvgRenderer svg(file);
         if (!svg.isValid()) {
             std::fprintf(stderr, "glyphc: cannot read %s\n", qPrintable(file));
             return 1;
         }
-        for (const QString &size : spec.mid(colon + 1).split(u',')) {
+        for (const QString &size : entry.mid(colon + 1).split(u',')) {
             const QStringList wh = size.split(u'x');
             const int w = wh.value(0).toInt(), h = wh.value(1).toInt();
             if (w <= 0 || h <= 0) {
