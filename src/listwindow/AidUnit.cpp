@@ -101,7 +101,7 @@ TAidForm::TAidForm(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Zarnok"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QStringLiteral(":/glyphs/list.svg")));
+    setWindowIcon(Vcl::Glyph("list"));
     setFont(Vcl::PixelFont(11));
     resize(kClientWidth, kClientHeight);
     setMinimumSize(kClientWidth, kMinClientHeight);
@@ -166,7 +166,7 @@ TAidForm::TAidForm(QWidget *parent) : QDialog(parent)
     KeyEdit->setValidator(new UpperCaseValidator(KeyEdit));
     connect(KeyEdit, &QLineEdit::textChanged, this, &TAidForm::KeyEditChange);
 
-    FilterBitBtn = new QPushButton(QIcon(QStringLiteral(":/glyphs/search.svg")),
+    FilterBitBtn = new QPushButton(Vcl::Glyph("search"),
                                    QStringLiteral("Искать"), AidPanel);
     FilterBitBtn->setObjectName(QStringLiteral("FilterBitBtn"));
     FilterBitBtn->setGeometry(0, 8, 84, 24);
@@ -517,6 +517,11 @@ void TAidForm::ShowList(ListHost &host, const ListFacts &facts)
         list->rootFrame()->setFrameFormat(shown->rootFrame()->frameFormat());
     }
     w.SetCopy(list.get());
+    // No layout while the lines go in: the whole list is laid out once at the end, the first
+    // screen at once and the rest in the background.
+    QTextDocument *shownDoc = AidRichEdit->document();
+    const QSizeF page = shownDoc->pageSize();
+    shownDoc->setPageSize(QSizeF(0, 0)); // a null page: the layout waits
     w.BeginBulk();
     w.SetAlignment(Qt::AlignHCenter);
     w.SetAttributes(Vcl::clRed, true);
@@ -538,6 +543,7 @@ void TAidForm::ShowList(ListHost &host, const ListFacts &facts)
         host.ShowAidButton();
         w.EndBulk();
         w.Clear();
+        shownDoc->setPageSize(page);
         host.ListBuildEnded();
         return;
     }
@@ -547,6 +553,7 @@ void TAidForm::ShowList(ListHost &host, const ListFacts &facts)
     host.ListBuildEnded();
     w.CaretToStart();
     w.EndBulk();
+    shownDoc->setPageSize(page);
     delete m_savedList;
     m_savedList = list.release();
     m_savedFragment = QTextDocumentFragment();

@@ -8,6 +8,8 @@ Msg::Answer MessageBoxPresenter::present(const Msg::Request &request)
     QMessageBox box;
     box.setWindowTitle(request.caption);
     box.setText(request.text);
+    // An address or a file name in the text can be selected and copied.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse);
     switch (request.icon) {
     case Msg::Icon::Error:
         box.setIcon(QMessageBox::Critical);
