@@ -8,8 +8,9 @@
 namespace Msg {
 
 enum class Icon { Error, Information, Warning, Question };
-enum class Buttons { Ok, YesNo };
-enum class Answer { Ok, Yes, No };
+enum class Buttons { Ok, YesNo, OkCancel };
+// Esc or closing a box answers No in a Yes/No box and Cancel in an OK/Cancel box.
+enum class Answer { Ok, Yes, No, Cancel };
 
 struct Request
 {

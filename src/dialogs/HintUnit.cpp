@@ -275,7 +275,7 @@ namespace {
 constexpr int kClientWidth = 340;
 constexpr int kClientHeight = 100;
 
-QPushButton *makeButton(QWidget *parent, const char *name, const QString &glyph,
+QPushButton *makeButton(QWidget *parent, const char *name, const char *glyph,
                         const QSize &glyphSize, const QColor &textColor)
 {
     auto *button = new QPushButton(parent);
@@ -283,7 +283,7 @@ QPushButton *makeButton(QWidget *parent, const char *name, const QString &glyph,
     button->setGeometry(1, 70, 339, 26);
     button->setFont(Vcl::PixelFont(15, true, true));
     Vcl::SetTextColor(button, textColor);
-    button->setIcon(QIcon(glyph));
+    button->setIcon(Vcl::Glyph(glyph));
     button->setIconSize(glyphSize);
     return button;
 }
@@ -306,12 +306,10 @@ THintForm::THintForm(QWidget *parent) : QDialog(parent)
     HintLabel->setFont(Vcl::PixelFont(21, true));
     SetRemarkColors(Vcl::clFuchsia, Vcl::clBlue);
 
-    HintBitBtn = makeButton(this, "HintBitBtn", QStringLiteral(":/glyphs/smile.svg"), QSize(17, 18),
-                            Vcl::clGreen);
+    HintBitBtn = makeButton(this, "HintBitBtn", "smile", QSize(17, 18), Vcl::clGreen);
     HintBitBtn->setDefault(true);
     // Covers HintBitBtn with the same caption after a wrong answer or a time-out.
-    HintBitBtn0 = makeButton(this, "HintBitBtn0", QStringLiteral(":/glyphs/frown.svg"),
-                             QSize(19, 18), Vcl::clWindowText());
+    HintBitBtn0 = makeButton(this, "HintBitBtn0", "frown", QSize(19, 18), Vcl::clWindowText());
     HintBitBtn0->hide();
     setTabOrder(HintBitBtn, HintBitBtn0);
 

@@ -1,9 +1,9 @@
 #include "Unit2.h"
 
 #include "environment/ProgRim.h"
+#include "platform/LinkOpener.h"
 #include "platform/Vcl.h"
 
-#include <QDesktopServices>
 #include <QEvent>
 #include <QGroupBox>
 #include <QIcon>
@@ -19,20 +19,22 @@ namespace {
 constexpr int kClientWidth = 298;
 constexpr int kClientHeight = 313;
 
-std::function<void(const QUrl &)> &urlOpener()
+TAboutForm::UrlOpener &urlOpener()
 {
-    static std::function<void(const QUrl &)> opener;
+    static TAboutForm::UrlOpener opener;
     return opener;
 }
 
-void openLink(const QString &link)
+// Without a mail program or a browser the user learns so, with the address to copy. The box
+// may come after the dialog has closed, so it takes nothing from the dialog.
+void openLink(const QString &link, const QString &english, const QString &russian)
 {
     const QUrl url(link, QUrl::TolerantMode);
-    // As with the shell, a missing mail program or browser passes silently.
+    auto failed = [english, russian] { ProgRim::LangInform(english, russian); };
     if (urlOpener())
-        urlOpener()(url);
+        urlOpener()(url, failed);
     else
-        QDesktopServices::openUrl(url);
+        LinkOpener::Open(url, failed);
 }
 
 const QString &sourcesText()
@@ -157,7 +159,7 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent)
     }
     fitWidth(MoreLabel);
 
-    ExitBitBtn = new QPushButton(QIcon(QStringLiteral(":/glyphs/cross.svg")), QString(), this);
+    ExitBitBtn = new QPushButton(Vcl::Glyph("cross"), QString(), this);
     ExitBitBtn->setObjectName(QStringLiteral("ExitBitBtn"));
     ExitBitBtn->setGeometry(272, 2, 22, 22);
     ExitBitBtn->setIconSize(QSize(12, 12));
@@ -179,7 +181,7 @@ QString TAboutForm::MailLink()
            ProgRim::ShortName + ProgRim::TaskCountText;
 }
 
-void TAboutForm::SetUrlOpener(std::function<void(const QUrl &)> opener)
+void TAboutForm::SetUrlOpener(UrlOpener opener)
 {
     urlOpener() = std::move(opener);
 }
@@ -193,13 +195,23 @@ void TAboutForm::FormCreate()
 void TAboutForm::MailLabelClick()
 {
     Vcl::SetTextColor(MailLabel, Vcl::clGrayText());
-    openLink(MailLink());
+    const QString subject = ProgRim::ShortName + ProgRim::TaskCountText;
+    openLink(MailLink(),
+             QStringLiteral("No mail program could be started. Please write to %1 with the "
+                            "subject %2.")
+                 .arg(MakerMail(), subject),
+             QStringLiteral("Не удалось запустить почтовую программу. Напишите, пожалуйста, "
+                            "письмо по адресу %1 с темой %2.")
+                 .arg(MakerMail(), subject));
 }
 
 void TAboutForm::URLLabelClick(QLabel *sender)
 {
     Vcl::SetTextColor(sender, Vcl::clGrayText());
-    openLink(QStringLiteral("http://") + sender->text());
+    const QString link = QStringLiteral("http://") + sender->text();
+    openLink(link,
+             QStringLiteral("No web browser could be started. The address to open is %1").arg(link),
+             QStringLiteral("Не удалось запустить браузер. Откройте этот адрес сами: %1").arg(link));
 }
 
 void TAboutForm::URLLabelMouseEnter(QLabel *sender)

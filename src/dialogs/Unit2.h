@@ -21,8 +21,10 @@ public:
     static QString MakerMail();
     // "mailto:" + the maker's address + "?subject=" + ShortName + TaskCountText.
     static QString MailLink();
-    // Tests replace the opener; by default (and after an empty one) QDesktopServices::openUrl.
-    static void SetUrlOpener(std::function<void(const QUrl &)> opener);
+    // Opens a link and calls failed when nothing could open it. Tests replace the opener; by
+    // default (and after an empty one) LinkOpener::Open.
+    using UrlOpener = std::function<void(const QUrl &url, std::function<void()> failed)>;
+    static void SetUrlOpener(UrlOpener opener);
 
     QLabel *Label1 = nullptr;
     QLabel *WareLabel = nullptr;

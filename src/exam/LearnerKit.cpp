@@ -48,6 +48,21 @@ QIcon speakerIcon()
     return QIcon(pixmap);
 }
 
+// A circular arrow: once more.
+QIcon againIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Vcl::clRed, 3.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(5, 5, 22, 22), 100 * 16, 290 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Vcl::clRed);
+    p.drawPolygon(QPolygonF({QPointF(9, 1), QPointF(19, 6), QPointF(10, 13)}));
+    return QIcon(pixmap);
+}
+
 // Three bars and a rising line.
 QIcon chartIcon()
 {
@@ -89,7 +104,7 @@ LearnerKit::LearnerKit(TForm1 &form)
 
     // In the idle state the answer buttons' upper places are free: the two buttons share the
     // place of the second.
-    MistakesBitBtn = makeButton(&form, "MistakesBitBtn", Vcl::StockIcon(Vcl::StockLook::Help));
+    MistakesBitBtn = makeButton(&form, "MistakesBitBtn", againIcon());
     MistakesBitBtn->setGeometry(5, 117, 272, 24);
     ChartBitBtn = makeButton(&form, "ChartBitBtn", chartIcon());
     ChartBitBtn->setText(QStringLiteral("Мои успехи"));

@@ -190,6 +190,8 @@ void TForm1::SaveSettings()
 void TForm1::Attach(TAidForm *aidForm, THintForm *hintForm)
 {
     m_aidForm = aidForm;
+    if (aidForm)
+        aidForm->SetListHost(this);
     m_hintForm = hintForm;
 }
 
@@ -205,9 +207,13 @@ void TForm1::SetTag(QWidget *widget, int tag)
 
 void TForm1::buildControls()
 {
+    // A fixed border: system menu and minimise button only, nothing to maximise.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     setFixedSize(561, 352);
     setFont(Vcl::PixelFont(11));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/mirvel.svg")));
+    setWindowIcon(Vcl::ProgramIcon());
 
     TaskBox = new QGroupBox(this);
     TaskBox->setObjectName(QStringLiteral("TaskBox"));
@@ -323,13 +329,13 @@ void TForm1::buildControls()
         w->hide();
 
     LogBitBtn = makeButton(ControlPanel, "LogBitBtn", QStringLiteral("Просмотр протокола"), 15);
-    LogBitBtn->setIcon(QIcon(QStringLiteral(":/glyphs/log.svg")));
+    LogBitBtn->setIcon(Vcl::Glyph("log"));
     LogBitBtn->setGeometry(325, 64, 225, 27);
     LogBitBtn->setToolTip(QStringLiteral("Результаты предыдущего экзамена"));
     LogBitBtn->hide();
 
     CancelBitBtn = makeButton(TaskBox, "CancelBitBtn", QStringLiteral("Прервать экзамен"), 12);
-    CancelBitBtn->setIcon(QIcon(QStringLiteral(":/glyphs/stop.svg")));
+    CancelBitBtn->setIcon(Vcl::Glyph("stop"));
     CancelBitBtn->setIconSize(QSize(12, 12));
     CancelBitBtn->setGeometry(561 - 132 - 4, 0, 132, 18);
     Vcl::SetTextColor(CancelBitBtn, Vcl::clBlack);
@@ -371,7 +377,7 @@ void TForm1::buildControls()
     ProgLabel2 = makeLabel(ProgPanel, "ProgLabel2", QString(), 15, Vcl::clYellow, true);
     ProgLabel1->move(8, 8);
     PrCancelBitBtn = makeButton(ProgPanel, "PrCancelBitBtn", QStringLiteral("Отмена (Esc)"), 11);
-    PrCancelBitBtn->setIcon(QIcon(QStringLiteral(":/glyphs/cancel.svg")));
+    PrCancelBitBtn->setIcon(Vcl::StockIcon(Vcl::StockLook::Cancel));
     PrCancelBitBtn->setGeometry(561 - 111 - 4, 4, 111, 25);
     ProgPanel->hide();
 
@@ -388,6 +394,21 @@ void TForm1::buildControls()
     connect(TLCheckBox, &QCheckBox::toggled, this, &TForm1::TLCheckBoxClick);
     connect(TLTrackBar, &QSlider::valueChanged, this, &TForm1::TLTrackBarChange);
     connect(RepCheckBox, &QCheckBox::toggled, this, &TForm1::RepCheckBoxClick);
+    // A font chosen, the keyboard is back with the answers.
+    for (QComboBox *box : {AskFontComboBox, AnsFontComboBox})
+        connect(box, &QComboBox::activated, this, [this] {
+            if (m_defaultButton && m_defaultButton->isVisible())
+                m_defaultButton->setFocus();
+        });
+    // The button Enter presses is the one drawn as the default, and no other.
+    connect(qApp, &QApplication::focusChanged, this, &TForm1::markEnterTarget);
+    m_progressFrame = new QTimer(this);
+    m_progressFrame->setSingleShot(true);
+    m_progressFrame->setInterval(16);
+    connect(m_progressFrame, &QTimer::timeout, this, [this] {
+        if (ProgLabel2->text() != m_listProgress)
+            SetListProgress(m_listProgress);
+    });
     connect(AskFontComboBox, &QComboBox::currentTextChanged, this, [this](const QString &name) {
         if (name.isEmpty())
             return;
@@ -422,12 +443,43 @@ void TForm1::SetLook(QPushButton *button, int look)
     }
     for (QPushButton *b : BitBtn)
         b->setDefault(b == m_defaultButton);
+    markEnterTarget();
+}
+
+QPushButton *TForm1::enterTarget() const
+{
+    QWidget *focused = focusWidget();
+    // Enter in a combo box, open or closed, belongs to the box.
+    for (QWidget *w = focused; w && w != this; w = w->parentWidget())
+        if (qobject_cast<QComboBox *>(w))
+            return nullptr;
+    auto *button = qobject_cast<QPushButton *>(focused);
+    if (button && button->isVisible() && button->isEnabled())
+        return button;
+    return m_defaultButton && m_defaultButton->isVisible() && m_defaultButton->isEnabled()
+               ? m_defaultButton
+               : nullptr;
+}
+
+void TForm1::markEnterTarget()
+{
+    QPushButton *target = enterTarget(); // none in a combo box: no button looks default there
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setDefault(b == target);
 }
 
 void TForm1::placeGenLabel(bool rightOfPanel)
 {
-    GenLabel->adjustSize();
     const int right = rightOfPanel ? GenPanel->width() - 4 : GenUpDown->x() - 4;
+    // 15 px where the text fits between AidBitBtn and the right edge; a longer text (two-digit
+    // counts in a broad font) is set smaller rather than run into the button.
+    const int room = right - (AidBitBtn->x() + AidBitBtn->width() + 6);
+    QFont font = GenLabel->font();
+    font.setPixelSize(15);
+    while (font.pixelSize() > 9 && QFontMetrics(font).horizontalAdvance(GenLabel->text()) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    GenLabel->setFont(font);
+    GenLabel->adjustSize();
     GenLabel->move(right - GenLabel->width(), (GenPanel->height() - GenLabel->height()) / 2);
     GenLabel->show();
 }
@@ -456,7 +508,7 @@ void TForm1::SetIdle()
     CancelBitBtn->hide();
     AidBitBtn->setFixedWidth(184);
     AidBitBtn->setText(QStringLiteral("Список всех заданий"));
-    AidBitBtn->setIcon(QIcon(QStringLiteral(":/glyphs/list.svg")));
+    AidBitBtn->setIcon(Vcl::Glyph("list"));
     AidBitBtn->show();
     SetTag(AidBitBtn, 1);
     GenUpDown->show();
@@ -668,7 +720,7 @@ void TForm1::BuildTask()
 
     AidBitBtn->setFixedWidth(232);
     AidBitBtn->setText(QStringLiteral("Копировать задание в буфер"));
-    AidBitBtn->setIcon(QIcon(QStringLiteral(":/glyphs/copy.svg")));
+    AidBitBtn->setIcon(Vcl::Glyph("copy"));
     SetTag(AidBitBtn, 0);
     AidBitBtn->show();
 
@@ -727,7 +779,8 @@ void TForm1::JudgeAnswer(QPushButton *sender)
     w.SetAttributes(Vcl::clBlack, false);
     w.Append(ClockText() + QLatin1Char(' '));
     if (!sender) {
-        m_hintForm->SetRemarkColors(Vcl::clNavy);
+        // Yellow: legible on navy, whatever colour the previous remark left.
+        m_hintForm->SetRemarkColors(Vcl::clNavy, Vcl::clYellow);
         m_hintForm->HintBitBtn0->show();
         w.SetStyle(true);
         w.Append(QStringLiteral("Время, отпущенное на перевод, истекло.\n"));
@@ -919,11 +972,17 @@ void TForm1::Timer1Timer()
 
 void TForm1::SetListProgress(const QString &digits)
 {
+    // Repainted at most once a frame: the build goes on handling input after every line.
+    m_listProgress = digits;
+    if (m_progressFrame->isActive())
+        return;
     ProgLabel2->setText(digits);
+    m_progressFrame->start();
 }
 
 void TForm1::ListBuildEnded()
 {
+    m_progressFrame->stop();
     ProgPanel->hide();
     ControlPanel->show();
     BitBtn[2]->show();
@@ -949,14 +1008,11 @@ void TForm1::keyPressEvent(QKeyEvent *event)
 {
     switch (event->key()) {
     case Qt::Key_Return:
-    case Qt::Key_Enter: {
-        // Enter presses the focused button, else the default one.
-        auto *focused = qobject_cast<QPushButton *>(focusWidget());
-        QPushButton *target = focused && focused->isVisible() ? focused : m_defaultButton;
-        if (target && target->isVisible() && target->isEnabled())
+    case Qt::Key_Enter:
+        // Enter presses the focused button, else the default one; never from a combo box.
+        if (QPushButton *target = enterTarget())
             target->click();
         return;
-    }
     case Qt::Key_Escape:
         if (ProgPanel->isVisible())
             PrCancelBitBtn->click();

@@ -144,6 +144,10 @@ private:
     void RepCheckBoxClick(bool checked);
     void SetLook(QPushButton *button, int look);
     void placeGenLabel(bool rightOfPanel);
+    // The button Enter presses now: the focused one, else the default one; none while a
+    // combo box has the focus.
+    QPushButton *enterTarget() const;
+    void markEnterTarget();
     int fetchTask();
 
     TAidForm *m_aidForm = nullptr;
@@ -151,6 +155,8 @@ private:
     std::unique_ptr<TSmartRand> m_repRand;
     QPushButton *m_defaultButton = nullptr;
     bool m_listing = false;
+    QTimer *m_progressFrame = nullptr; // paces the repaints of the list build's progress
+    QString m_listProgress;
 
     // Answer keys, work on mistakes, history and speech, told of the window's steps.
     friend class LearnerKit;

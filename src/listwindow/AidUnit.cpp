@@ -2,12 +2,18 @@
 
 #include "banks/BankData.h"
 #include "banks/ListWalk.h"
+#include "core/Messages.h"
 #include "environment/ProgRim.h"
+#include "listwindow/KeyWords.h"
+#include "listwindow/ListSearch.h"
 #include "listwindow/ProtocolKeep.h"
 #include "listwindow/RichWriter.h"
 #include "picker/SmartRand.h"
+#include "platform/Registry.h"
 #include "platform/Vcl.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -18,16 +24,22 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QTextFrame>
 #include <QTextOption>
+#include <QValidator>
 #include <QVBoxLayout>
 
+#include <limits>
 #include <memory>
 
 namespace {
@@ -39,6 +51,29 @@ constexpr int kBorder = 2;
 // AidBitBtn keeps this distance from the right edge of AidPanel.
 constexpr int kOkRightGap = 2;
 constexpr int kProgressStep = 16;
+const QString kLogFont = QStringLiteral("LogFont");
+constexpr qint64 kPumpIntervalMs = 10;
+
+// Letters become capitals as they are typed or pasted. One character for one, so the
+// cursor stays where it was.
+class UpperCaseValidator final : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        for (QChar &c : input)
+            c = c.toUpper();
+        return Acceptable;
+    }
+};
+
+// Closes the settings key however the guarded block is left.
+struct SettingsKeyCloser
+{
+    Registry *registry;
+    ~SettingsKeyCloser() { registry->CloseKey(); }
+};
 
 QFrame *makePanel(QWidget *parent, const char *name, int height)
 {
@@ -67,7 +102,7 @@ TAidForm::TAidForm(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("Zarnok"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QStringLiteral(":/glyphs/list.svg")));
+    setWindowIcon(Vcl::Glyph("list"));
     setFont(Vcl::PixelFont(11));
     resize(kClientWidth, kClientHeight);
     setMinimumSize(kClientWidth, kMinClientHeight);
@@ -84,6 +119,8 @@ TAidForm::TAidForm(QWidget *parent) : QDialog(parent)
     FontComboBox->setObjectName(QStringLiteral("FontComboBox"));
     FontComboBox->setEditable(false);
     FontComboBox->setGeometry(64, 6, 225, 21);
+    // A user's choice only: filling and selecting from code run the handler explicitly.
+    connect(FontComboBox, &QComboBox::activated, this, &TAidForm::FontComboBoxChange);
     layout->addWidget(TopPanel);
 
     AidRichEdit = new QTextEdit(this);
@@ -97,6 +134,12 @@ TAidForm::TAidForm(QWidget *parent) : QDialog(parent)
     AidRichEdit->setFocusPolicy(Qt::ClickFocus); // not a tab stop
     AidRichEdit->setTabChangesFocus(true);
     AidRichEdit->setUndoRedoEnabled(false); // read-only: nothing to undo, and writes are cheaper
+    AidRichEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    AidRichEdit->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(AidRichEdit, &QTextEdit::selectionChanged, this, &TAidForm::AidRichEditSelectionChange);
+    AidRichEdit->installEventFilter(this);
+    AidRichEdit->viewport()->installEventFilter(this);
+    AidRichEdit->document()->documentLayout()->installEventFilter(this);
     {
         QPalette p = AidRichEdit->palette();
         p.setColor(QPalette::Base, Vcl::clWhite);
@@ -120,12 +163,18 @@ TAidForm::TAidForm(QWidget *parent) : QDialog(parent)
     KeyEdit->setFont(Vcl::PixelFont(12, true));
     Vcl::SetTextColor(KeyEdit, Vcl::clRed);
     KeyEdit->setGeometry(0, 8, 169, 24);
+    KeyEdit->setMaxLength(std::numeric_limits<int>::max());
+    KeyEdit->setValidator(new UpperCaseValidator(KeyEdit));
+    connect(KeyEdit, &QLineEdit::textChanged, this, &TAidForm::KeyEditChange);
 
-    FilterBitBtn = new QPushButton(QIcon(QStringLiteral(":/glyphs/search.svg")),
+    FilterBitBtn = new QPushButton(Vcl::Glyph("search"),
                                    QStringLiteral("Искать"), AidPanel);
     FilterBitBtn->setObjectName(QStringLiteral("FilterBitBtn"));
     FilterBitBtn->setGeometry(0, 8, 84, 24);
+    // The one default button: Enter presses it while it is shown, wherever the focus is.
+    FilterBitBtn->setAutoDefault(false);
     FilterBitBtn->setDefault(true);
+    connect(FilterBitBtn, &QPushButton::clicked, this, &TAidForm::FilterBitBtnClick);
 
     WholeCheckLabel = makeLabel(AidPanel, "WholeCheckLabel", QStringLiteral("целиком"),
                                 Vcl::PixelFont(12), Vcl::clTeal);
@@ -135,6 +184,9 @@ TAidForm::TAidForm(QWidget *parent) : QDialog(parent)
     WholeCheckBox->setToolTip(QStringLiteral("Искать выражение целиком"));
     Vcl::SetTextColor(WholeCheckBox, Vcl::clTeal);
     WholeCheckBox->setGeometry(0, 22, 13, 13);
+    connect(WholeCheckBox, &QCheckBox::toggled, this, &TAidForm::WholeCheckBoxClick);
+    WholeCheckBox->installEventFilter(this);
+    WholeCheckLabel->installEventFilter(this);
 
     AidBitBtn = new QPushButton(Vcl::StockIcon(Vcl::StockLook::Ok), QStringLiteral("OK"), AidPanel);
     AidBitBtn->setObjectName(QStringLiteral("AidBitBtn"));
@@ -142,6 +194,18 @@ TAidForm::TAidForm(QWidget *parent) : QDialog(parent)
     AidBitBtn->setAutoDefault(false);
     connect(AidBitBtn, &QPushButton::clicked, this, &QDialog::accept);
     AidPanel->installEventFilter(this);
+
+    AidPopupMenu = new QMenu(this);
+    AidPopupMenu->setObjectName(QStringLiteral("AidPopupMenu"));
+    CopyToBuf = AidPopupMenu->addAction(QStringLiteral("Копировать в буфер"));
+    CopyToBuf->setObjectName(QStringLiteral("CopyToBuf"));
+    connect(CopyToBuf, &QAction::triggered, this, &TAidForm::CopyToBufClick);
+    connect(AidPopupMenu, &QMenu::aboutToShow, this, &TAidForm::AidPopupMenuPopup);
+    // The menu opens downwards, centred on the click.
+    connect(AidRichEdit, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QPoint at = AidRichEdit->viewport()->mapToGlobal(pos);
+        AidPopupMenu->popup(QPoint(at.x() - AidPopupMenu->sizeHint().width() / 2, at.y()));
+    });
 
     for (QWidget *w : {static_cast<QWidget *>(ShowLabel), static_cast<QWidget *>(WholeCheckLabel),
                        static_cast<QWidget *>(WholeCheckBox), static_cast<QWidget *>(KeyEdit),
@@ -161,6 +225,22 @@ TAidForm::~TAidForm()
 
 void TAidForm::FormCreate()
 {
+    ListIsWhole = true;
+    Vcl::FillFontBox(FontComboBox);
+    try {
+        Registry *registry = ProgRim::SharedRegistry;
+        if (registry != nullptr && ProgRim::OpenSettingsKey()) {
+            const SettingsKeyCloser closer{registry};
+            // An unknown name selects nothing; the text then keeps the control's font.
+            const QString name =
+                registry->ValueExists(kLogFont) ? registry->ReadString(kLogFont) : Vcl::MsSansSerif;
+            FontComboBox->setCurrentIndex(Vcl::FindFont(FontComboBox, name));
+            FontComboBoxChange();
+        }
+    } catch (...) {
+        // A value of another type, or an unreadable hive: the font stays as it is.
+    }
+
     // The search row follows the width of ShowLabel's caption.
     KeyEdit->move(ShowLabel->x() + ShowLabel->width() + 4, KeyEdit->y());
     FilterBitBtn->move(KeyEdit->x() + KeyEdit->width() + 4, FilterBitBtn->y());
@@ -176,10 +256,97 @@ void TAidForm::FormClose()
                        static_cast<QWidget *>(FilterBitBtn), static_cast<QWidget *>(WholeCheckBox),
                        static_cast<QWidget *>(WholeCheckLabel)})
         w->hide();
+    try {
+        Registry *registry = ProgRim::SharedRegistry;
+        if (registry != nullptr && ProgRim::OpenSettingsKey()) {
+            const SettingsKeyCloser closer{registry};
+            registry->WriteString(kLogFont, FontComboBox->currentText());
+        }
+    } catch (...) {
+        // The window closes whatever became of the font choice.
+    }
+}
+
+int TAidForm::ModeTag() const
+{
+    return m_host != nullptr ? m_host->ModeTag() : m_ownTag;
+}
+
+void TAidForm::SetModeTag(int tag)
+{
+    if (m_host != nullptr)
+        m_host->SetModeTag(tag);
+    else
+        m_ownTag = tag;
+}
+
+void TAidForm::FontComboBoxChange()
+{
+    const int remembered = ModeTag();
+    SetModeTag(0);
+    const QString name = FontComboBox->currentText();
+    // With no font chosen the text keeps the font it has.
+    if (!name.isEmpty()) {
+        QTextCursor all(AidRichEdit->document());
+        all.select(QTextCursor::Document);
+        QTextCharFormat family;
+        family.setFontFamilies({name});
+        all.mergeCharFormat(family);
+        QFont font = AidRichEdit->font(); // the default attributes of what is written next
+        font.setFamilies({name});
+        AidRichEdit->setFont(font);
+    }
+    AidRichEdit->setTextCursor(QTextCursor(AidRichEdit->document()));
+    SetModeTag(remembered);
+}
+
+void TAidForm::collapseSelection()
+{
+    QTextCursor c = AidRichEdit->textCursor();
+    if (!c.hasSelection())
+        return;
+    // At the moving end, so the view does not jump back to where a drag began.
+    c.clearSelection();
+    AidRichEdit->setTextCursor(c);
+}
+
+void TAidForm::CopyToBufClick()
+{
+    AidRichEdit->copy();
+}
+
+void TAidForm::AidPopupMenuPopup()
+{
+    CopyToBuf->setEnabled(AidRichEdit->textCursor().hasSelection());
+}
+
+void TAidForm::AidRichEditSelectionChange()
+{
+    if (ModeTag() != 0)
+        collapseSelection();
+}
+
+void TAidForm::AidRichEditKeyDown()
+{
+    if (!KeyEdit->isHidden())
+        collapseSelection();
+}
+
+void TAidForm::AidRichEditMouseDown()
+{
+    if (KeyEdit->isHidden())
+        return;
+    collapseSelection();
+    AidRichEdit->setCursorWidth(0); // shown again when the control next takes the focus
 }
 
 void TAidForm::done(int result)
 {
+    // The window closes only after a running search has ended; the search ends early.
+    if (m_searching) {
+        m_pendingClose = result;
+        return;
+    }
     FormClose();
     QDialog::done(result);
 }
@@ -209,8 +376,46 @@ void TAidForm::keyPressEvent(QKeyEvent *event)
 
 bool TAidForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == AidPanel && event->type() == QEvent::Resize)
-        AidBitBtn->move(AidPanel->width() - kOkRightGap - AidBitBtn->width(), AidBitBtn->y());
+    // The layout of a text whose edit block is still open would go astray (and take long):
+    // its step-by-step layout waits until the search has ended.
+    if (m_searching && event->type() == QEvent::Timer &&
+        watched == AidRichEdit->document()->documentLayout())
+        return true;
+    switch (event->type()) {
+    case QEvent::Resize:
+        if (watched == AidPanel)
+            AidBitBtn->move(AidPanel->width() - kOkRightGap - AidBitBtn->width(), AidBitBtn->y());
+        break;
+    case QEvent::KeyPress:
+        if (watched == AidRichEdit)
+            AidRichEditKeyDown();
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (watched == AidRichEdit->viewport())
+            AidRichEditMouseDown();
+        break;
+    case QEvent::MouseButtonRelease:
+        if (watched == WholeCheckLabel) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (mouse->button() == Qt::LeftButton &&
+                WholeCheckLabel->rect().contains(mouse->position().toPoint()))
+                WholeCheckLabelClick();
+        }
+        break;
+    case QEvent::FocusIn:
+        if (watched == WholeCheckBox)
+            WholeCheckBoxEnter();
+        else if (watched == AidRichEdit)
+            AidRichEdit->setCursorWidth(1);
+        break;
+    case QEvent::FocusOut:
+        if (watched == WholeCheckBox)
+            WholeCheckBoxExit();
+        break;
+    default:
+        break;
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -218,6 +423,7 @@ void TAidForm::ReleaseSavedList()
 {
     delete m_savedList;
     m_savedList = nullptr;
+    m_savedFragment = QTextDocumentFragment();
 }
 
 void TAidForm::WriteHeader(const ListFacts &facts)
@@ -295,6 +501,10 @@ void TAidForm::WriteStatistics(const ListFacts &facts)
 
 void TAidForm::ShowList(ListHost &host, const ListFacts &facts)
 {
+    // The caller's host carries the mode tag while the list is built and shown.
+    ListHost *const previousHost = m_host;
+    m_host = &host;
+    const auto restoreHost = qScopeGuard([&] { m_host = previousHost; });
     RichWriter &w = *m_writer;
     AidBitBtn->hide();
     w.Clear();
@@ -309,6 +519,11 @@ void TAidForm::ShowList(ListHost &host, const ListFacts &facts)
         list->rootFrame()->setFrameFormat(shown->rootFrame()->frameFormat());
     }
     w.SetCopy(list.get());
+    // No layout while the lines go in: the whole list is laid out once at the end, the first
+    // screen at once and the rest in the background.
+    QTextDocument *shownDoc = AidRichEdit->document();
+    const QSizeF page = shownDoc->pageSize();
+    shownDoc->setPageSize(QSizeF(0, 0)); // a null page: the layout waits
     w.BeginBulk();
     w.SetAlignment(Qt::AlignHCenter);
     w.SetAttributes(Vcl::clRed, true);
@@ -330,6 +545,7 @@ void TAidForm::ShowList(ListHost &host, const ListFacts &facts)
         host.ShowAidButton();
         w.EndBulk();
         w.Clear();
+        shownDoc->setPageSize(page);
         host.ListBuildEnded();
         return;
     }
@@ -339,8 +555,10 @@ void TAidForm::ShowList(ListHost &host, const ListFacts &facts)
     host.ListBuildEnded();
     w.CaretToStart();
     w.EndBulk();
+    shownDoc->setPageSize(page);
     delete m_savedList;
     m_savedList = list.release();
+    m_savedFragment = QTextDocumentFragment();
 
     ShowLabel->show();
     KeyEdit->show();
@@ -353,4 +571,131 @@ void TAidForm::ShowList(ListHost &host, const ListFacts &facts)
 
     w.Clear();
     AidBitBtn->show();
+}
+
+void TAidForm::LoadOriginal()
+{
+    const bool ownBulk = !m_writer->InBulk();
+    if (ownBulk)
+        m_writer->BeginBulk();
+    QTextDocument *doc = AidRichEdit->document();
+    // Cleared inside the edit block, the text is laid out afresh and step by step, from the
+    // top, instead of at once.
+    doc->clear();
+    if (m_savedList != nullptr && !m_savedList->isEmpty()) {
+        if (m_savedFragment.isEmpty())
+            m_savedFragment = QTextDocumentFragment(m_savedList);
+        QTextCursor(doc).insertFragment(m_savedFragment);
+    }
+    ListIsWhole = true;
+    FontComboBoxChange();
+    if (ownBulk)
+        m_writer->EndBulk();
+}
+
+void TAidForm::KeyEditChange(const QString &text)
+{
+    if (!text.isEmpty() || ListIsWhole) {
+        FilterBitBtn->show();
+    } else {
+        LoadOriginal();
+        FilterBitBtn->hide();
+    }
+}
+
+void TAidForm::WholeCheckBoxClick(bool checked)
+{
+    if (!KeyEdit->text().isEmpty())
+        FilterBitBtn->show();
+    Vcl::SetTextColor(WholeCheckLabel, checked ? Vcl::clBlue : Vcl::clTeal);
+}
+
+void TAidForm::WholeCheckLabelClick()
+{
+    // The caption of a disabled box (during a search) does nothing either.
+    if (WholeCheckBox->isEnabled())
+        WholeCheckBox->toggle();
+}
+
+void TAidForm::WholeCheckBoxEnter()
+{
+    Vcl::SetBackground(WholeCheckLabel, Vcl::clWhite);
+}
+
+void TAidForm::WholeCheckBoxExit()
+{
+    Vcl::SetBackground(WholeCheckLabel, Vcl::clBtnFace());
+}
+
+bool TAidForm::searchGoesOn()
+{
+    // At the first step, then often enough to keep the window responsive and seldom enough
+    // to cost nothing.
+    if (!m_pump.isValid() || m_pump.elapsed() >= kPumpIntervalMs) {
+        QCoreApplication::processEvents();
+        m_pump.start();
+    }
+    return m_pendingClose < 0;
+}
+
+void TAidForm::FilterBitBtnClick()
+{
+    if (m_searching)
+        return;
+    // Hiding and disabling move the focus away; it comes back for the next key.
+    QWidget *const focused = QApplication::focusWidget();
+    SetModeTag(0); // the search moves the selection itself
+    FilterBitBtn->hide();
+    WholeCheckBox->setEnabled(false);
+    SearchKey = KeyEdit->text() + QLatin1Char(' ');
+    const bool whole = WholeCheckBox->isChecked();
+    if (!whole) {
+        const KeyWords::MixedWord mixed = KeyWords::FindMixedWord(SearchKey);
+        MixedWord = mixed.word;
+        if (mixed.found) {
+            // A word cut at its 255th character says so.
+            const QString word = mixed.cut ? MixedWord + QChar(0x2026) : MixedWord;
+            Msg::Request question;
+            question.caption = windowTitle();
+            question.text = QStringLiteral("В ключе поиска смешение языков в слове ") + word +
+                            QStringLiteral(" Всё равно искать?");
+            question.icon = Msg::Icon::Warning;
+            question.buttons = Msg::Buttons::OkCancel;
+            question.russianButtons = true;
+            if (Msg::Show(question) != Msg::Answer::Ok) {
+                WholeCheckBox->setEnabled(true);
+                SetModeTag(1);
+                return;
+            }
+        }
+    }
+
+    m_searching = true;
+    m_pendingClose = -1;
+    KeyEdit->setEnabled(false);
+    m_writer->BeginBulk();
+    if (!ListIsWhole)
+        LoadOriginal();
+    ListIsWhole = false;
+    QTextDocument &doc = *AidRichEdit->document();
+    const QString key = KeyEdit->text();
+    m_pump.invalidate();
+    const ListSearch::Outcome outcome =
+        ListSearch::Narrow(doc, KeyWords::SearchTerms(whole ? key : SearchKey, whole), whole,
+                           [this] { return searchGoesOn(); });
+    if (!outcome.firstTermFound && !outcome.stopped)
+        ListSearch::WriteNoMatch(doc, key, whole);
+    m_writer->CaretToStart();
+    KeyEdit->setEnabled(true);
+    WholeCheckBox->setEnabled(true);
+    if (focused == WholeCheckBox)
+        WholeCheckBox->setFocus();
+    else if (focused == KeyEdit || focused == FilterBitBtn)
+        KeyEdit->setFocus();
+    m_writer->EndBulk();
+    SearchKey = key;
+    SetModeTag(1);
+    m_searching = false;
+    if (m_pendingClose >= 0)
+        done(m_pendingClose);
 }

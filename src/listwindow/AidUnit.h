@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QDialog>
+#include <QElapsedTimer>
+#include <QTextDocumentFragment>
 
 #include <cstdint>
 
@@ -10,8 +12,10 @@ class QComboBox;
 class QKeyEvent;
 class QEvent;
 class QShowEvent;
+class QAction;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QCheckBox;
 class QPushButton;
 class QTextDocument;
@@ -59,9 +63,17 @@ public:
     explicit TAidForm(QWidget *parent = nullptr);
     ~TAidForm() override;
 
+    // The main window, whose AidBitBtn carries the mode tag. Without one (and outside
+    // ShowList, which uses its host) the tag is kept here and starts at 0, protocol mode.
+    void SetListHost(ListHost *host) { m_host = host; }
+    int ModeTag() const;
+    void SetModeTag(int tag);
+
     // Builds the list of all phrases while processing window messages, then shows the
     // window modally in list mode. Returns when the window has closed, or at once after a stop.
     void ShowList(ListHost &host, const ListFacts &facts);
+    // Restores the whole list from SavedList, in the font chosen now.
+    void LoadOriginal();
 
     // The writer the protocol and the list append through.
     RichWriter &Writer() { return *m_writer; }
@@ -80,6 +92,15 @@ public:
     QLineEdit *KeyEdit = nullptr;
     QPushButton *FilterBitBtn = nullptr;
     QPushButton *AidBitBtn = nullptr;
+    QMenu *AidPopupMenu = nullptr;
+    QAction *CopyToBuf = nullptr;
+
+    // The text of AidRichEdit is the complete list, not a search result.
+    bool ListIsWhole = true;
+    // The key of the last search as typed.
+    QString SearchKey;
+    // The word the last mixed-alphabet check found, at most 255 characters.
+    QString MixedWord;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -93,6 +114,23 @@ public slots:
 private:
     void FormCreate();
     void FormClose();
+    void FontComboBoxChange();
+    void CopyToBufClick();
+    void AidPopupMenuPopup();
+    void AidRichEditSelectionChange();
+    void AidRichEditKeyDown();
+    void AidRichEditMouseDown();
+    void FilterBitBtnClick();
+    void KeyEditChange(const QString &text);
+    void WholeCheckBoxClick(bool checked);
+    void WholeCheckLabelClick();
+    void WholeCheckBoxEnter();
+    void WholeCheckBoxExit();
+    // Collapses the selection of AidRichEdit to its start.
+    void collapseSelection();
+    // Runs between the search's steps: processes window messages now and then; false once
+    // the window was asked to close, so the search ends first.
+    bool searchGoesOn();
     void WriteHeader(const ListFacts &facts);
     // One pass over a bank: lines firstLine .. firstLine + count - 1. False after a stop.
     bool WritePass(ListHost &host, const ListFacts &facts, ListWalk &walk,
@@ -101,5 +139,13 @@ private:
 
     RichWriter *m_writer = nullptr;
     QTextDocument *m_savedList = nullptr;
+    // SavedList ready to insert, made at its first restore: one copy fewer for each later one.
+    QTextDocumentFragment m_savedFragment;
+    ListHost *m_host = nullptr;
+    int m_ownTag = 0;
     bool m_placed = false;
+    bool m_searching = false;
+    // A close asked for during a search: its result, done when the search has ended.
+    int m_pendingClose = -1;
+    QElapsedTimer m_pump;
 };

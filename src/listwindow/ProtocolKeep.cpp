@@ -122,18 +122,7 @@ bool PrintWithDialog(const QTextDocument &document, QWidget *parent)
 void Attach(TAidForm &form)
 {
     QTextEdit *edit = form.AidRichEdit;
-    auto *menu = form.findChild<QMenu *>(QStringLiteral("AidPopupMenu"));
-    if (!menu) {
-        menu = new QMenu(&form);
-        menu->setObjectName(QStringLiteral("AidPopupMenu"));
-        edit->setContextMenuPolicy(Qt::CustomContextMenu);
-        // Opens downwards, centred on the click.
-        QObject::connect(edit, &QWidget::customContextMenuRequested, menu,
-                         [edit, menu](const QPoint &pos) {
-                             const QPoint at = edit->viewport()->mapToGlobal(pos);
-                             menu->popup(QPoint(at.x() - menu->sizeHint().width() / 2, at.y()));
-                         });
-    }
+    QMenu *menu = form.AidPopupMenu;
     QAction *separator = menu->addSeparator();
     QAction *save = menu->addAction(QStringLiteral("Сохранить протокол…"));
     save->setObjectName(QStringLiteral("SaveProtocol"));

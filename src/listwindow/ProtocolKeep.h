@@ -26,9 +26,8 @@ bool SaveWithDialog(const QTextDocument &document, QWidget *parent);
 // Asks for a printer (through Vcl::ExecModal) and prints the document on it.
 bool PrintWithDialog(const QTextDocument &document, QWidget *parent);
 
-// Adds "Сохранить протокол…" and "Печать…" to the popup menu of the window's text (made here
-// when the window has none yet), shown only while the window is in protocol mode: its search
-// row hidden. In list mode the menu is as it was.
+// Adds "Сохранить протокол…" and "Печать…" to the window's popup menu, shown only while the
+// window is in protocol mode (its search row hidden). In list mode the menu is as it was.
 void Attach(TAidForm &form);
 
 } // namespace ProtocolKeep

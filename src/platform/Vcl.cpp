@@ -1,16 +1,30 @@
 #include "Vcl.h"
 
+#include "platform/GlyphData.h"
+
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QFontInfo>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QPalette>
 #include <QStyle>
 #include <QWidget>
 
+#include <cstring>
+
 namespace {
+// "Nimbus Sans [urw]": Qt's name for a family that more than one foundry offers. The boxes
+// list the family once, by its own name.
+QString withoutFoundry(const QString &family)
+{
+    const qsizetype at = family.lastIndexOf(QLatin1String(" ["));
+    return at > 0 && family.endsWith(QLatin1Char(']')) ? family.left(at) : family;
+}
+
 std::function<int(QDialog &)> &modalHandler()
 {
     static std::function<int(QDialog &)> h;
@@ -54,7 +68,7 @@ QStringList ScreenFonts()
             const QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(family);
             if (systems.contains(QFontDatabase::Cyrillic) && systems.contains(QFontDatabase::Latin) &&
                 !QFontDatabase::isPrivateFamily(family))
-                out << family;
+                out << withoutFoundry(family);
         }
         out.sort(Qt::CaseInsensitive);
         out.removeDuplicates();
@@ -83,8 +97,9 @@ QString DefaultFontName()
 
 int FindFont(const QComboBox *box, const QString &name)
 {
+    // A name stored with its foundry by an earlier version finds its family.
     const QString wanted = name.compare(MsSansSerif, Qt::CaseInsensitive) == 0 ? DefaultFontName()
-                                                                               : name;
+                                                                               : withoutFoundry(name);
     if (wanted.isEmpty())
         return -1;
     for (int i = 0; i < box->count(); ++i)
@@ -133,13 +148,31 @@ QIcon StockIcon(StockLook look)
 {
     switch (look) {
     case StockLook::Ok:
-        return QIcon(QStringLiteral(":/glyphs/ok.svg"));
+        return Glyph("ok");
     case StockLook::Help:
-        return QIcon(QStringLiteral(":/glyphs/help.svg"));
+        return Glyph("help");
     case StockLook::Cancel:
-        return QIcon(QStringLiteral(":/glyphs/cancel.svg"));
+        return Glyph("cancel");
     }
     return QIcon();
+}
+
+QIcon Glyph(const char *name)
+{
+    QIcon icon;
+    for (int i = 0; i < GlyphImageCount; ++i) {
+        const GlyphImage &g = GlyphImages[i];
+        if (std::strcmp(g.name, name) == 0)
+            icon.addPixmap(
+                QPixmap::fromImage(QImage(reinterpret_cast<const uchar *>(g.pixels), g.width,
+                                          g.height, QImage::Format_ARGB32_Premultiplied)));
+    }
+    return icon;
+}
+
+QIcon ProgramIcon()
+{
+    return Glyph("mirvel");
 }
 
 int ExecModal(QDialog &dialog)

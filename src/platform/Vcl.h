@@ -62,6 +62,11 @@ void SetBackground(QWidget *widget, const QColor &color);
 
 enum class StockLook { Ok, Help, Cancel };
 QIcon StockIcon(StockLook look);
+// A glyph of resources/ ("ok", "list", "smile", ...) as the build drew it at the sizes the
+// windows use; null for an unknown name.
+QIcon Glyph(const char *name);
+// The program's own icon (MAINICON).
+QIcon ProgramIcon();
 
 // Shows a dialog modally and returns its result. Tests install a handler that answers
 // without blocking; without one this is QDialog::exec().

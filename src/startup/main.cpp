@@ -4,11 +4,48 @@
 #include "exam/MainForm.h"
 #include "listwindow/AidUnit.h"
 #include "platform/MessageBoxes.h"
+#include "platform/Translations.h"
 #include "startup/MVini.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+// MIRVEL_QUIT_WHEN_IDLE: for tests and benchmarks, the main window closes itself once it has
+// been painted and the events queued before have run, after writing "idle" to standard output.
+class QuitWhenIdle final : public QObject
+{
+public:
+    explicit QuitWhenIdle(QWidget *window) : QObject(window), m_window(window)
+    {
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    // The window's children cover it, so the first paint is a child's.
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            m_window->isAncestorOf(static_cast<QWidget *>(watched))) {
+            qApp->removeEventFilter(this);
+            QTimer::singleShot(0, m_window, [window = m_window] {
+                std::fputs("idle\n", stdout);
+                std::fflush(stdout);
+                window->close();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_window;
+};
+} // namespace
 
 #include <cstdio>
 #include <cstring>
@@ -64,6 +101,9 @@ int main(int argc, char *argv[])
     else if (scripted == "yes" || scripted == "no")
         Msg::SetPresenter(&fixed);
     ProgRim::Initialize(QCoreApplication::arguments().mid(1));
+    // Standard buttons and context menus speak the language of the program's messages.
+    if (ProgRim::IsRussianLocale)
+        Translations::InstallQt(QStringLiteral("ru"));
 
     int status = 0;
     if (PrepareStart(kSelf)) {
@@ -77,6 +117,8 @@ int main(int argc, char *argv[])
         form.Attach(&aidForm, &hintForm);
         form.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, form.size(),
                                              form.screen()->availableGeometry()));
+        if (!qEnvironmentVariableIsEmpty("MIRVEL_QUIT_WHEN_IDLE"))
+            new QuitWhenIdle(&form);
         form.show();
         QApplication::exec();
     }

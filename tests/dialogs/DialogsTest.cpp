@@ -1,4 +1,5 @@
 #include "QtTestMain.h"
+#include "TestEnvironment.h"
 
 #include "core/Random.h"
 #include "dialogs/HintUnit.h"
@@ -10,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSignalSpy>
@@ -349,7 +351,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(bool, isMail);
         QList<QUrl> opened;
-        TAboutForm::SetUrlOpener([&opened](const QUrl &url) { opened << url; });
+        TAboutForm::SetUrlOpener([&opened](const QUrl &url, auto) { opened << url; });
         TAboutForm about;
         about.show();
         auto *label = about.findChild<QLabel *>(name);
@@ -376,6 +378,115 @@ private slots:
         QTest::mouseClick(label, Qt::RightButton);
         QCOMPARE(opened.size(), 1);
         TAboutForm::SetUrlOpener(nullptr);
+    }
+
+    void aboutLinkThatNothingOpensTellsTheAddress_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("russian");
+        QTest::addColumn<QStringList>("address"); // what the message must let the user copy
+        const QStringList mail{TAboutForm::MakerMail(), QStringLiteral("Mirvel3600")};
+        QTest::newRow("mail, Russian") << QStringLiteral("MailLabel") << true << mail;
+        QTest::newRow("mail, English") << QStringLiteral("MailLabel") << false << mail;
+        QTest::newRow("site, Russian") << QStringLiteral("URL1Label") << true << QStringList();
+        QTest::newRow("spare, English") << QStringLiteral("URL4Label") << false << QStringList();
+    }
+
+    void aboutLinkThatNothingOpensTellsTheAddress()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, russian);
+        QFETCH(QStringList, address);
+        ScriptedMessages messages;
+        ProgRim::IsRussianLocale = russian;
+        ProgRim::RusName = ProgRim::EngName = QStringLiteral("Zarnok");
+        std::function<void()> failed;
+        TAboutForm::SetUrlOpener([&failed](const QUrl &, std::function<void()> f) { failed = f; });
+        {
+            TAboutForm about;
+            about.show();
+            auto *label = about.findChild<QLabel *>(name);
+            QTest::mouseClick(label, Qt::LeftButton);
+            if (address.isEmpty())
+                address << QStringLiteral("http://") + label->text();
+        }
+        TAboutForm::SetUrlOpener(nullptr);
+        QVERIFY(messages.requests.isEmpty()); // nothing said while the link may still open
+        QVERIFY(failed);
+        failed(); // the handler gives up after the dialog has closed
+        QCOMPARE(messages.requests.size(), 1);
+        const Msg::Request &box = messages.requests.first();
+        QCOMPARE(box.caption, QStringLiteral("Zarnok"));
+        for (const QString &part : address)
+            QVERIFY2(box.text.contains(part), qPrintable(box.text));
+        static const QRegularExpression cyrillic(QStringLiteral("[а-яё]"));
+        QCOMPARE(box.text.contains(cyrillic), russian);
+        ProgRim::IsRussianLocale = false;
+    }
+
+    void aboutLinkGoesToXdgOpenAndItsFailureIsTold_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("opened") << 0 << false;
+        QTest::newRow("no handler for the link") << 3 << true;
+        QTest::newRow("handler failed") << 4 << true;
+    }
+
+    void aboutLinkGoesToXdgOpenAndItsFailureIsTold()
+    {
+        QFETCH(int, exitCode);
+        QFETCH(bool, told);
+        // A stand-in xdg-open that notes its argument and ends as told.
+        QTemporaryDir bin;
+        QFile script(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf %s \"$1\" > \"%1.tmp\" && mv \"%1.tmp\" \"%1\"\n"
+                                    "exit %2\n")
+                         .arg(bin.filePath(QStringLiteral("argument")))
+                         .arg(exitCode)
+                         .toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8() + ':' + path);
+        ScriptedMessages messages;
+        QString link;
+        {
+            TAboutForm about;
+            about.show();
+            link = QStringLiteral("http://") + about.URL1Label->text();
+            QTest::mouseClick(about.URL1Label, Qt::LeftButton);
+        }
+        qputenv("PATH", path);
+        QTRY_VERIFY(QFile::exists(bin.filePath(QStringLiteral("argument"))));
+        QFile argument(bin.filePath(QStringLiteral("argument")));
+        QVERIFY(argument.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(argument.readAll()), link);
+        // The handler has ended once nothing watches it any more.
+        QTRY_VERIFY(QCoreApplication::instance()->findChildren<QProcess *>().isEmpty());
+        QCOMPARE(messages.requests.size(), told ? 1 : 0);
+    }
+
+    void aboutLinkWithNoHandlerAtAllIsToldWithoutQtsOwnWarning()
+    {
+        QTemporaryDir emptyBin;
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray browser = qgetenv("BROWSER");
+        qputenv("PATH", emptyBin.path().toUtf8());
+        qunsetenv("BROWSER");
+        qunsetenv("DEFAULT_BROWSER");
+        QTest::failOnWarning(QRegularExpression(QStringLiteral(".")));
+        ScriptedMessages messages;
+        {
+            TAboutForm about;
+            about.show();
+            QTest::mouseClick(about.URL2Label, Qt::LeftButton);
+        }
+        qputenv("PATH", path);
+        if (!browser.isEmpty())
+            qputenv("BROWSER", browser);
+        QCOMPARE(messages.requests.size(), 1);
     }
 
     void aboutClosesByEscAndCross_data()

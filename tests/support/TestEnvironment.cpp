@@ -3,6 +3,7 @@
 #include "platform/Registry.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace {
 const char *const kVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR",
@@ -18,6 +19,9 @@ TempHome::TempHome()
     const QString root = m_dir.path();
     for (const char *sub : {"home", "config", "data", "runtime", "tmp"})
         QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+    // As a real runtime folder is; Qt warns about any other mode.
+    QFile::setPermissions(root + QStringLiteral("/runtime"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("HOME", (root + QStringLiteral("/home")).toUtf8());
     qputenv("XDG_CONFIG_HOME", configHome().toUtf8());
     qputenv("XDG_DATA_HOME", dataHome().toUtf8());
