@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 
+#include <cstdio>
 #include <memory>
 
 bool PrepareStart()
@@ -20,7 +21,13 @@ bool PrepareStart()
     // Held for the life of the process; the kernel releases it when the process ends.
     static std::unique_ptr<InstanceLock> instanceLock;
     instanceLock = std::make_unique<InstanceLock>();
-    if (instanceLock->acquire() == InstanceLock::Result::HeldElsewhere) {
+    const InstanceLock::Result lock = instanceLock->acquire();
+    if (lock == InstanceLock::Result::Unavailable) {
+        std::fprintf(stderr, "Zarnok: %s; running without the single-instance guard\n",
+                     qPrintable(instanceLock->problem()));
+        std::fflush(stderr);
+    }
+    if (lock == InstanceLock::Result::HeldElsewhere) {
         instanceLock.reset();
         LangMessage(QStringLiteral("Another instance of the ") + EngName +
                         QStringLiteral(" is already running!"),

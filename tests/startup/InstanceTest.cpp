@@ -1,10 +1,13 @@
 #include "platform/InstanceLock.h"
 #include "TestEnvironment.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -60,4 +63,31 @@ TEST(Instance, secondStartIsRefusedWithTheMessage)
     first.kill();
     first.waitForFinished();
     EXPECT_FALSE(lockHeld()); // the lock goes with the process
+}
+
+TEST(Instance, startGoesOnWithoutTheGuardWhenNoPlaceIsSafe)
+{
+    TempHome home;
+    // The runtime folder takes no files and the private folder's name is taken by a file.
+    qputenv("XDG_RUNTIME_DIR", "/proc");
+    QFile planted(home.path() + QStringLiteral("/tmp/mirvel-%1").arg(::geteuid()));
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.close();
+
+    QProcess program;
+    program.setProcessEnvironment(scriptedEnvironment(QStringLiteral("C")));
+    program.setReadChannel(QProcess::StandardError);
+    program.start(QStringLiteral(MIRVEL_PATH), {QStringLiteral("noinstall")});
+    ASSERT_TRUE(program.waitForStarted());
+    const QByteArray said = "running without the single-instance guard";
+    QByteArray err;
+    for (int i = 0; i < 500 && !err.contains(said) && program.state() == QProcess::Running; ++i) {
+        program.waitForReadyRead(20); // waits on the child, not a sleep
+        err += program.readAllStandardError();
+    }
+    EXPECT_EQ(program.state(), QProcess::Running); // the start went on
+    program.kill();
+    program.waitForFinished();
+    err += program.readAllStandardError();
+    EXPECT_EQ(err.count(said), 1) << err.constData();
 }
