@@ -110,7 +110,10 @@ TEST_P(RuntimeFallback, lockGoesToThePrivateFolder)
     TempHome home;
     int heldByOther = -1;
     const QByteArray runtime = GetParam().prepare(home, &heldByOther);
-    qputenv("XDG_RUNTIME_DIR", runtime);
+    if (runtime.isNull())
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", runtime);
 
     InstanceLock lock;
     ASSERT_EQ(lock.acquire(), InstanceLock::Result::Acquired);
