@@ -61,4 +61,32 @@ static void HiveSaveLoad(benchmark::State &state)
 }
 BENCHMARK(HiveSaveLoad);
 
+// Parsing a hive of N values in one key: linear, so each tenfold step costs about ten times.
+static void HiveParseValues(benchmark::State &state)
+{
+    Hive hive(QStringLiteral("HKEY_CURRENT_USER"));
+    Hive::Key &key = hive.createKey(QStringLiteral("Software\\Qel\\Mirvel"));
+    for (int i = 0; i < state.range(0); ++i)
+        Hive::setValue(key, RegValue::Dword(QStringLiteral("Value%1").arg(i), std::uint32_t(i)));
+    const QByteArray text = hive.serialize();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Hive::Parse(text, QStringLiteral("HKEY_CURRENT_USER"), nullptr));
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(HiveParseValues)->Arg(4000)->Arg(40000)->Arg(400000)->Unit(benchmark::kMillisecond);
+
+// Parsing a hive whose one binary value takes N MiB of text.
+static void HiveParseBigBinary(benchmark::State &state)
+{
+    Hive hive(QStringLiteral("HKEY_CURRENT_USER"));
+    Hive::setValue(hive.createKey(QStringLiteral("K")),
+                   RegValue::Raw(QStringLiteral("Big"), REG_BINARY,
+                                 QByteArray(state.range(0) * 1024 * 1024 / 3, '\x5a')));
+    const QByteArray text = hive.serialize();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Hive::Parse(text, QStringLiteral("HKEY_CURRENT_USER"), nullptr));
+    state.SetBytesProcessed(state.iterations() * text.size());
+}
+BENCHMARK(HiveParseBigBinary)->Arg(1)->Arg(10)->Arg(60)->Unit(benchmark::kMillisecond);
+
 BENCHMARK_MAIN();

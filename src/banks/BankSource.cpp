@@ -228,3 +228,102 @@ QByteArray EncodeBlock(const QList<Entry> &entries, const Masks &masks)
 }
 
 } // namespace BankSource
+
+namespace BankSource {
+
+namespace {
+
+bool isRussian(const QString &text)
+{
+    for (QChar c : text)
+        if (c.script() == QChar::Script_Cyrillic)
+            return true;
+    return false;
+}
+
+QString comparable(const QString &text)
+{
+    QString out;
+    for (QChar c : text.toLower()) {
+        if (c == QChar(0x0451))
+            c = QChar(0x0435); // ё as е
+        if (c.isLetterOrNumber())
+            out += c;
+        else if (!out.isEmpty() && !out.endsWith(QLatin1Char(' ')))
+            out += QLatin1Char(' ');
+    }
+    return out.trimmed();
+}
+
+// Word-level edit distance: words inserted, removed or replaced.
+int wordDistance(const QStringList &a, const QStringList &b)
+{
+    std::vector<int> row(size_t(b.size()) + 1);
+    for (qsizetype j = 0; j <= b.size(); ++j)
+        row[size_t(j)] = int(j);
+    for (qsizetype i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = int(i);
+        for (qsizetype j = 1; j <= b.size(); ++j) {
+            const int above = row[size_t(j)];
+            row[size_t(j)] = std::min({above + 1, row[size_t(j - 1)] + 1,
+                                       diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[size_t(b.size())];
+}
+
+} // namespace
+
+void Warn(const QList<Entry> &entries, QStringList &warnings)
+{
+    const QStringList names = {QStringLiteral("task"), QStringLiteral("right answer")};
+    for (const Entry &e : entries) {
+        auto fieldName = [&](qsizetype i) {
+            return i < 2 ? names[i] : QStringLiteral("wrong answer %1").arg(i - 1);
+        };
+        for (qsizetype i = 0; i < e.fields.size(); ++i) {
+            const QString &f = e.fields[i];
+            if (!isRussian(f))
+                continue;
+            if (f.contains(QLatin1Char('"')))
+                warnings << e.where() + QStringLiteral(": warning: %1 has a straight double "
+                                                       "quote; Russian text uses « »")
+                                            .arg(fieldName(i));
+            if (f.contains(QStringLiteral(" - ")))
+                warnings << e.where() + QStringLiteral(": warning: %1 has \" - \"; Russian "
+                                                       "text uses \" — \"")
+                                            .arg(fieldName(i));
+        }
+        if (e.fields.size() < 3)
+            continue;
+        const QString key = comparable(e.fields[1]);
+        QList<QStringList> wrongWords;
+        for (qsizetype i = 2; i < e.fields.size(); ++i) {
+            const QString wrong = comparable(e.fields[i]);
+            // An equal text up to case is a fault already.
+            if (wrong == key && e.fields[i].compare(e.fields[1], Qt::CaseInsensitive) != 0)
+                warnings << e.where() + QStringLiteral(": warning: %1 equals the right answer "
+                                                       "up to case and punctuation")
+                                            .arg(fieldName(i));
+            wrongWords << wrong.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        }
+        if (wrongWords.size() < 2)
+            continue;
+        const QStringList keyWords = key.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        bool oneAway = true;
+        for (const QStringList &w : wrongWords)
+            oneAway = oneAway && wordDistance(keyWords, w) == 1;
+        bool apart = true;
+        for (qsizetype i = 0; i < wrongWords.size() && apart; ++i)
+            for (qsizetype j = i + 1; j < wrongWords.size() && apart; ++j)
+                apart = wordDistance(wrongWords[i], wrongWords[j]) > 1;
+        if (oneAway && apart)
+            warnings << e.where() + QStringLiteral(": warning: every wrong answer is one word "
+                                                   "away from the right one and further from "
+                                                   "each other: the key stands in the middle");
+    }
+}
+
+} // namespace BankSource

@@ -28,6 +28,12 @@ struct Entry
 QList<Entry> Read(const QStringList &paths, QStringList &faults);
 // Every rule that applies to entries of one bank, whatever its size.
 void Check(const QList<Entry> &entries, QStringList &faults);
+// What a machine can see of weak entries, without failing the build: a straight double quote
+// or " - " in Russian text (it has « » and —), a wrong answer equal to the right one up to
+// letter case and punctuation, and a right answer one word away from every wrong answer while
+// the wrong answers are further apart (the wrong ones were made from it). Appended as
+// "file:line: warning: what".
+void Warn(const QList<Entry> &entries, QStringList &warnings);
 // Entry numbers 1..N in listing order: by task text, case ignored, ё with е, ties by number.
 std::vector<std::uint16_t> ListingOrder(const QList<Entry> &entries);
 

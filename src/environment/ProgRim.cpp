@@ -79,19 +79,36 @@ void Initialize(const QStringList &arguments)
     Registry::SetCorruptHiveNotifier([](const QString &file, const QString &keptAs) {
         if (file == keptAs) {
             LangInform(QStringLiteral("The settings file %1 cannot be read and cannot be moved "
-                                      "aside. It is left as it is; changes of this run are not "
-                                      "saved.").arg(file),
+                                      "aside. It is left as it is, and changes of this run are "
+                                      "not saved. Check the file's permissions, or move it "
+                                      "away, and start the program again.").arg(file),
                        QStringLiteral("Файл настроек %1 не читается и не может быть "
-                                      "переименован. Он оставлен как есть; изменения этого "
-                                      "сеанса не сохраняются.").arg(file));
+                                      "переименован. Он оставлен как есть, изменения этого "
+                                      "сеанса не сохраняются. Проверьте права доступа к файлу "
+                                      "или переместите его и запустите программу снова.")
+                           .arg(file));
         } else {
             LangInform(QStringLiteral("The settings file %1 cannot be read. It was kept as %2, "
-                                      "and the program starts with default settings.")
+                                      "and the program starts with default settings. If it "
+                                      "holds your progress, close the program, make the file "
+                                      "readable and rename it back to %1.")
                            .arg(file, keptAs),
                        QStringLiteral("Файл настроек %1 не читается. Он сохранён как %2, "
-                                      "программа начинает работу с настройками по умолчанию.")
+                                      "программа начинает работу с настройками по умолчанию. "
+                                      "Если в нём ваши успехи, закройте программу, сделайте "
+                                      "файл читаемым и верните ему имя %1.")
                            .arg(file, keptAs));
         }
+    });
+    Registry::SetSaveFailureNotifier([](const QString &file, const QString &reason) {
+        LangMessage(QStringLiteral("The settings file %1 could not be written (%2). Settings "
+                                   "and progress of this run may not be kept. Check that the "
+                                   "folder is writable and the disk is not full.")
+                        .arg(file, reason),
+                    QStringLiteral("Не удалось записать файл настроек %1 (%2). Настройки и "
+                                   "успехи этого сеанса могут не сохраниться. Проверьте, что "
+                                   "папка доступна для записи и диск не переполнен.")
+                        .arg(file, reason));
     });
 }
 

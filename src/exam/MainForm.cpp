@@ -10,7 +10,9 @@
 #include "exam/MarkUnit.h"
 #include "listwindow/AidUnit.h"
 #include "listwindow/RichWriter.h"
+#include "picker/Heart.h"
 #include "picker/Progress.h"
+#include "platform/Registry.h"
 #include "platform/Sound.h"
 #include "platform/Vcl.h"
 
@@ -81,20 +83,102 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     // FormCreate
     TLActive = false;
     setWindowTitle(ProgRim::EngName + QLatin1Char(' ') + ProgRim::TaskCountText);
-    if (Progress::ArsenalRand && Progress::ArsenalRand->UsedCount() > Progress::ACount)
-        Progress::ACount = Progress::ArsenalRand->UsedCount();
-    const QStringList families = QFontDatabase::families();
-    for (QComboBox *box : {AskFontComboBox, AnsFontComboBox}) {
-        const QSignalBlocker quiet(box); // filling the list chooses no font
-        box->addItems(families);
-        box->setCurrentIndex(-1);
-    }
+    LoadSettings();
     TicSound = Sound::LoadTick();
     RussianFirst = Rng::Random(2) == 1;
     SetIdle();
 }
 
 TForm1::~TForm1() = default;
+
+void TForm1::LoadSettings()
+{
+    if (Progress::ArsenalRand && Progress::ArsenalRand->UsedCount() > Progress::ACount)
+        Progress::ACount = Progress::ArsenalRand->UsedCount();
+    for (QComboBox *box : {AskFontComboBox, AnsFontComboBox})
+        Vcl::FillFontBox(box); // filling the list chooses no font
+    QString askFont = Vcl::MsSansSerif;
+    QString ansFont = Vcl::MsSansSerif;
+    if (Registry *reg = ProgRim::SharedRegistry) {
+        const QString askName = QStringLiteral("AskFont");
+        const QString ansName = QStringLiteral("AnsFont");
+        try {
+            ProgRim::OpenSettingsKey();
+            if (reg->ValueExists(QStringLiteral("DirIndex"))) {
+                const int index = reg->ReadInteger(QStringLiteral("DirIndex"));
+                if (index >= 0 && index <= 2)
+                    DirComboBox->setCurrentIndex(index);
+            }
+            if (reg->ValueExists(QStringLiteral("FirstDate"))) {
+                double days = 0;
+                if (reg->ReadBinaryData(QStringLiteral("FirstDate"), &days, sizeof days) ==
+                    int(sizeof days)) {
+                    if (const QDateTime date = Heart::FromOleDate(days); date.isValid())
+                        Progress::FirstDate = date;
+                }
+            }
+            if (reg->ValueExists(QStringLiteral("ACount")))
+                Progress::ACount = reg->ReadInteger(QStringLiteral("ACount"));
+            if (reg->ValueExists(QStringLiteral("RCount")))
+                Progress::RCount = reg->ReadInteger(QStringLiteral("RCount"));
+            if (reg->ValueExists(QStringLiteral("ToTL")))
+                TLCheckBox->setChecked(reg->ReadInteger(QStringLiteral("ToTL")) != 0);
+            if (reg->ValueExists(QStringLiteral("TicTac")))
+                TictacCheckBox->setChecked(reg->ReadInteger(QStringLiteral("TicTac")) != 0);
+            if (reg->ValueExists(QStringLiteral("TimeLimit"))) {
+                // The track bar brings the value within its range; its change handler lifts
+                // anything below 5.
+                TLTrackBar->setValue(std::clamp(reg->ReadInteger(QStringLiteral("TimeLimit")),
+                                                TLTrackBar->minimum(), TLTrackBar->maximum()));
+                TimeLimit = TLTrackBar->value();
+            }
+            if (reg->ValueExists(QStringLiteral("Tasks")))
+                GenUpDown->setValue(qint16(reg->ReadInteger(QStringLiteral("Tasks"))));
+            if (reg->ValueExists(askName))
+                askFont = reg->ReadString(askName);
+            if (reg->ValueExists(ansName))
+                ansFont = reg->ReadString(ansName);
+            reg->CloseKey();
+        } catch (const RegistryError &error) {
+            reg->CloseKey();
+            // The loading ends at that value; the rest keep their defaults.
+            ProgRim::LangMessage(
+                QStringLiteral("The settings file %1 holds a value of the wrong type: %2. The "
+                               "remaining settings take their defaults.")
+                    .arg(Registry::HiveFile(Registry::CurrentUser), QString::fromUtf8(error.what())),
+                QStringLiteral("В файле настроек %1 значение неверного типа: %2. Остальные "
+                               "настройки получают значения по умолчанию.")
+                    .arg(Registry::HiveFile(Registry::CurrentUser), QString::fromUtf8(error.what())));
+        }
+    }
+    AskFontComboBox->setCurrentIndex(Vcl::FindFont(AskFontComboBox, askFont));
+    AnsFontComboBox->setCurrentIndex(Vcl::FindFont(AnsFontComboBox, ansFont));
+}
+
+void TForm1::saveProgress()
+{
+    // So a crash or a killed program loses at most the exam in progress.
+    if (ProgRim::SharedRegistry)
+        Heart::SaveProgress();
+}
+
+void TForm1::SaveSettings()
+{
+    Registry *reg = ProgRim::SharedRegistry;
+    if (!reg)
+        return;
+    ProgRim::OpenSettingsKey();
+    Heart::WriteProgress(*reg);
+    reg->WriteInteger(QStringLiteral("TicTac"), TictacCheckBox->isChecked() ? 1 : 0);
+    reg->WriteInteger(QStringLiteral("ToTL"), TLCheckBox->isChecked() ? 1 : 0);
+    reg->WriteInteger(QStringLiteral("TimeLimit"), TimeLimit);
+    reg->WriteInteger(QStringLiteral("Tasks"), qint16(GenUpDown->value()));
+    reg->WriteInteger(QStringLiteral("DirIndex"), DirComboBox->currentIndex());
+    reg->WriteString(QStringLiteral("AskFont"), AskFontComboBox->currentText());
+    reg->WriteString(QStringLiteral("AnsFont"), AnsFontComboBox->currentText());
+    // A failed save is shown once by the registry layer's notifier; the window still closes.
+    reg->CloseKey();
+}
 
 void TForm1::Attach(TAidForm *aidForm, THintForm *hintForm)
 {
@@ -687,6 +771,7 @@ void TForm1::EndExam(int tasksAsked)
     w.CaretToStart();
     w.EndBulk();
     LogReady = true;
+    saveProgress();
     if (RepMode) {
         LastWasRep = true;
         LastMark = 0;
@@ -707,6 +792,7 @@ void TForm1::CancelBitBtnClick()
     m_aidForm->Writer().EndBulk();
     SetIdle();
     Cancelling = false;
+    saveProgress(); // the tasks shown before the cancel count as met
 }
 
 void TForm1::AidBitBtnClick()
@@ -828,6 +914,7 @@ void TForm1::closeEvent(QCloseEvent *event)
     if (m_listing)
         StopListingFlag = true;
     Timer1->stop();
+    SaveSettings();
     if (m_aidForm)
         m_aidForm->ReleaseSavedList();
     event->accept();

@@ -126,6 +126,11 @@ protected:
 
 private:
     void buildControls();
+    // The stored settings and totals, read when the window is created and written when it
+    // closes.
+    void LoadSettings();
+    void SaveSettings();
+    void saveProgress();
     void BitBtnClick(int index);
     void StartExam();
     void EndExam(int tasksAsked);

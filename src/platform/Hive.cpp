@@ -2,59 +2,64 @@
 
 #include <QStringList>
 
+#include <cstring>
+
 namespace {
 
-const QString kHeader = QStringLiteral("Windows Registry Editor Version 5.00");
+const QByteArray kHeader = QByteArrayLiteral("Windows Registry Editor Version 5.00");
 
 QString lowerKey(const QString &path)
 {
     return Hive::NormalizePath(path).toLower();
 }
 
-QString quote(const QString &s)
+void appendQuoted(QByteArray &out, const QString &s)
 {
-    QString out;
-    out.reserve(s.size() + 2);
-    out += QLatin1Char('"');
-    for (QChar c : s) {
-        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
-            out += QLatin1Char('\\');
+    out += '"';
+    const QByteArray utf8 = s.toUtf8();
+    for (char c : utf8) {
+        if (c == '\\' || c == '"')
+            out += '\\';
         out += c;
     }
-    out += QLatin1Char('"');
-    return out;
+    out += '"';
 }
 
-QString nameToken(const QString &name)
+void appendName(QByteArray &out, const QString &name)
 {
-    return name.isEmpty() ? QStringLiteral("@") : quote(name);
+    if (name.isEmpty())
+        out += '@';
+    else
+        appendQuoted(out, name);
 }
 
 // hex bytes wrapped as the registry editor does: lines of at most 80 characters ending in ",\".
-QString hexList(const QString &prefix, const QByteArray &data)
+void appendHexList(QByteArray &out, qsizetype prefixLength, const QByteArray &data)
 {
-    QString out = prefix;
-    int lineLength = prefix.size();
-    for (int i = 0; i < data.size(); ++i) {
-        const QString byte = QStringLiteral("%1").arg(quint8(data[i]), 2, 16, QLatin1Char('0'));
+    static const char digits[] = "0123456789abcdef";
+    out.reserve(out.size() + data.size() * 3 + data.size() / 20 * 4 + 8);
+    qsizetype lineLength = prefixLength;
+    for (qsizetype i = 0; i < data.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(data[i]);
         const bool last = i + 1 == data.size();
         if (lineLength + 3 > 77 && !last) {
-            out += QStringLiteral("\\\n  ");
+            out += "\\\n  ";
             lineLength = 2;
         }
-        out += byte;
+        out += digits[byte >> 4];
+        out += digits[byte & 0xF];
         lineLength += 2;
         if (!last) {
-            out += QLatin1Char(',');
+            out += ',';
             ++lineLength;
         }
     }
-    return out;
 }
 
 QByteArray utf16Bytes(const QString &s)
 {
     QByteArray out;
+    out.reserve((s.size() + 1) * 2);
     for (QChar c : s) {
         out.append(char(c.unicode() & 0xFF));
         out.append(char(c.unicode() >> 8));
@@ -64,42 +69,139 @@ QByteArray utf16Bytes(const QString &s)
     return out;
 }
 
-// Reads a quoted string starting at pos (on the opening quote); pos ends after the closing one.
-bool readQuoted(const QString &line, int &pos, QString &out)
+// A string that the quoted form keeps exactly: no line break, no zero, valid UTF-16.
+bool quotable(const QString &s)
 {
-    if (pos >= line.size() || line[pos] != QLatin1Char('"'))
-        return false;
-    ++pos;
-    out.clear();
-    while (pos < line.size()) {
-        const QChar c = line[pos++];
-        if (c == QLatin1Char('"'))
-            return true;
-        if (c == QLatin1Char('\\')) {
-            if (pos >= line.size())
-                return false;
-            out += line[pos++];
+    for (QChar c : s)
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c.isNull())
+            return false;
+    return QStringView(s).isValidUtf16();
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Walks the text line by line without copying it; a line excludes its "\n" and a final "\r".
+class LineReader
+{
+public:
+    explicit LineReader(const QByteArray &text) : m_p(text.constData()), m_end(m_p + text.size()) {}
+
+    bool next(const char *&begin, const char *&end)
+    {
+        if (m_p >= m_end)
+            return false;
+        begin = m_p;
+        const void *nl = std::memchr(m_p, '\n', static_cast<size_t>(m_end - m_p));
+        if (nl) {
+            end = static_cast<const char *>(nl);
+            m_p = end + 1;
         } else {
-            out += c;
+            end = m_end;
+            m_p = m_end;
+        }
+        ++m_lineNo;
+        if (end > begin && end[-1] == '\r')
+            --end;
+        return true;
+    }
+    int lineNo() const { return m_lineNo; }
+
+private:
+    const char *m_p;
+    const char *m_end;
+    int m_lineNo = 0;
+};
+
+bool blank(const char *b, const char *e)
+{
+    for (; b < e; ++b)
+        if (*b != ' ' && *b != '\t')
+            return false;
+    return true;
+}
+
+void trim(const char *&b, const char *&e)
+{
+    while (b < e && (*b == ' ' || *b == '\t'))
+        ++b;
+    while (e > b && (e[-1] == ' ' || e[-1] == '\t'))
+        --e;
+}
+
+bool startsWith(const char *b, const char *e, const char *prefix)
+{
+    const size_t n = std::strlen(prefix);
+    return static_cast<size_t>(e - b) >= n && std::memcmp(b, prefix, n) == 0;
+}
+
+// Reads a quoted string starting at p (on the opening quote); p ends after the closing one.
+bool readQuoted(const char *&p, const char *e, QString &out)
+{
+    if (p >= e || *p != '"')
+        return false;
+    ++p;
+    QByteArray bytes;
+    while (p < e) {
+        const char c = *p++;
+        if (c == '"') {
+            out = QString::fromUtf8(bytes);
+            return true;
+        }
+        if (c == '\\') {
+            if (p >= e)
+                return false;
+            bytes += *p++;
+        } else {
+            bytes += c;
         }
     }
     return false;
 }
 
-bool parseHex(const QString &list, QByteArray &out)
+// Appends the comma-separated hex bytes of [b, e) to out; blanks are allowed around them.
+// Sets *continued when the list ends in a backslash (it goes on on the next line).
+bool parseHexPart(const char *b, const char *e, QByteArray &out, bool *continued)
 {
-    out.clear();
-    const QString compact = QString(list).remove(QLatin1Char(' '));
-    if (compact.isEmpty())
-        return true;
-    for (const QString &part : compact.split(QLatin1Char(','))) {
-        bool ok = false;
-        const uint v = part.toUInt(&ok, 16);
-        if (!ok || part.size() > 2 || v > 0xFF)
-            return false;
-        out.append(char(v));
+    trim(b, e);
+    *continued = b < e && e[-1] == '\\';
+    if (*continued) {
+        --e;
+        trim(b, e);
     }
-    return true;
+    if (b == e)
+        return true;
+    for (;;) {
+        while (b < e && *b == ' ')
+            ++b;
+        const int hi = b < e ? hexDigit(*b) : -1;
+        if (hi < 0)
+            return false;
+        ++b;
+        int value = hi;
+        if (b < e && hexDigit(*b) >= 0)
+            value = value * 16 + hexDigit(*b++);
+        out.append(char(value));
+        while (b < e && *b == ' ')
+            ++b;
+        if (b == e)
+            return true;
+        if (*b != ',')
+            return false;
+        ++b;
+        while (b < e && *b == ' ')
+            ++b;
+        if (b == e) // a trailing comma before the line break
+            return *continued;
+    }
 }
 
 } // namespace
@@ -208,166 +310,210 @@ bool Hive::deleteKey(const QString &path)
 
 const RegValue *Hive::findValue(const Key &key, const QString &name)
 {
-    for (const RegValue &v : key.values)
-        if (v.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &v;
-    return nullptr;
+    const auto it = key.index.constFind(name.toLower());
+    return it == key.index.constEnd() ? nullptr : &key.values[*it];
 }
 
 void Hive::setValue(Key &key, const RegValue &value)
 {
-    for (RegValue &v : key.values) {
-        if (v.name.compare(value.name, Qt::CaseInsensitive) == 0) {
-            const QString keptName = v.name;
-            v = value;
-            v.name = keptName;
-            return;
-        }
+    const QString lower = value.name.toLower();
+    const auto it = key.index.constFind(lower);
+    if (it != key.index.constEnd()) {
+        RegValue &v = key.values[*it];
+        const QString keptName = v.name;
+        v = value;
+        v.name = keptName;
+        return;
     }
+    key.index.insert(lower, key.values.size());
     key.values.append(value);
 }
 
 bool Hive::deleteValue(Key &key, const QString &name)
 {
-    for (int i = 0; i < key.values.size(); ++i) {
-        if (key.values[i].name.compare(name, Qt::CaseInsensitive) == 0) {
-            key.values.removeAt(i);
-            return true;
-        }
-    }
-    return false;
+    const auto it = key.index.constFind(name.toLower());
+    if (it == key.index.constEnd())
+        return false;
+    key.values.removeAt(*it);
+    key.index.clear();
+    for (qsizetype i = 0; i < key.values.size(); ++i)
+        key.index.insert(key.values[i].name.toLower(), i);
+    return true;
 }
 
-QString Hive::serialize() const
+QByteArray Hive::serialize() const
 {
-    QString out = kHeader + QStringLiteral("\n\n");
+    QByteArray out = kHeader + "\n\n";
+    const QByteArray root = m_root.toUtf8();
     for (const Key &key : m_keys) {
         if (key.path.isEmpty() && key.values.isEmpty())
             continue;
-        out += QLatin1Char('[') + m_root;
-        if (!key.path.isEmpty())
-            out += QLatin1Char('\\') + key.path;
-        out += QStringLiteral("]\n");
-        for (const RegValue &v : key.values) {
-            const QString lhs = nameToken(v.name) + QLatin1Char('=');
-            const bool plainString =
-                v.type == REG_SZ && !v.text.contains(QLatin1Char('\n')) &&
-                !v.text.contains(QLatin1Char('\r')) && !v.text.contains(QChar(0));
-            if (plainString)
-                out += lhs + quote(v.text);
-            else if (v.type == REG_SZ)
-                out += hexList(lhs + QStringLiteral("hex(1):"), utf16Bytes(v.text));
-            else if (v.type == REG_DWORD && v.data.size() == 4)
-                out += lhs + QStringLiteral("dword:%1").arg(v.dword(), 8, 16, QLatin1Char('0'));
-            else if (v.type == REG_BINARY)
-                out += hexList(lhs + QStringLiteral("hex:"), v.data);
-            else
-                out += hexList(lhs + QStringLiteral("hex(%1):").arg(v.type, 0, 16), v.data);
-            out += QLatin1Char('\n');
+        out += '[';
+        out += root;
+        if (!key.path.isEmpty()) {
+            out += '\\';
+            out += key.path.toUtf8();
         }
-        out += QLatin1Char('\n');
+        out += "]\n";
+        for (const RegValue &v : key.values) {
+            const qsizetype lineStart = out.size();
+            appendName(out, v.name);
+            out += '=';
+            if (v.type == REG_SZ && !v.exactBytes && quotable(v.text)) {
+                appendQuoted(out, v.text);
+            } else if (v.type == REG_SZ) {
+                out += "hex(1):";
+                appendHexList(out, out.size() - lineStart,
+                              v.exactBytes ? v.data : utf16Bytes(v.text));
+            } else if (v.type == REG_DWORD && v.data.size() == 4) {
+                out += "dword:";
+                out += QByteArray::number(v.dword(), 16).rightJustified(8, '0');
+            } else {
+                out += v.type == REG_BINARY ? QByteArray("hex:")
+                                            : "hex(" + QByteArray::number(v.type, 16) + "):";
+                appendHexList(out, out.size() - lineStart, v.data);
+            }
+            out += '\n';
+        }
+        out += '\n';
     }
     return out;
 }
 
-std::optional<Hive> Hive::Parse(const QString &text, const QString &rootName, QString *error)
+std::optional<Hive> Hive::Parse(const QByteArray &utf8, const QString &rootName, QString *error)
 {
     auto fail = [error](int line, const QString &what) -> std::optional<Hive> {
         if (error)
             *error = QStringLiteral("line %1: %2").arg(line).arg(what);
         return std::nullopt;
     };
-    QString body = text;
-    if (body.startsWith(QChar(0xFEFF)))
-        body.remove(0, 1);
-    const QStringList lines = body.split(QLatin1Char('\n'));
+    if (!QUtf8StringView(utf8).isValidUtf8()) {
+        int line = 1; // the first line whose bytes do not decode
+        for (qsizetype i = 0; i < utf8.size(); ++line) {
+            const qsizetype nl = utf8.indexOf('\n', i);
+            const qsizetype end = nl < 0 ? utf8.size() : nl;
+            if (!QUtf8StringView(utf8.constData() + i, end - i).isValidUtf8())
+                break;
+            i = end + 1;
+        }
+        return fail(line, QStringLiteral("not UTF-8 text"));
+    }
+    QByteArray body = utf8;
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body.remove(0, 3);
+    const QByteArray root = rootName.toUtf8();
     Hive hive(rootName);
     Key *current = nullptr;
     bool headerSeen = false;
-    for (int i = 0; i < lines.size(); ++i) {
-        const int lineNo = i + 1;
-        QString line = lines[i];
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    LineReader lines(body);
+    const char *b = nullptr;
+    const char *e = nullptr;
+    while (lines.next(b, e)) {
+        const int lineNo = lines.lineNo();
         if (!headerSeen) {
-            if (line.trimmed().isEmpty())
+            if (blank(b, e))
                 continue;
-            if (line.trimmed() != kHeader)
+            const char *tb = b, *te = e;
+            trim(tb, te);
+            if (QByteArrayView(tb, te - tb) != QByteArrayView(kHeader))
                 return fail(lineNo, QStringLiteral("not a registry file"));
             headerSeen = true;
             continue;
         }
-        if (line.trimmed().isEmpty() || line.startsWith(QLatin1Char(';')))
+        if (blank(b, e) || *b == ';')
             continue;
-        if (line.startsWith(QLatin1Char('['))) {
-            if (!line.endsWith(QLatin1Char(']')))
+        if (*b == '[') {
+            if (e[-1] != ']' || e - b < 2)
                 return fail(lineNo, QStringLiteral("unclosed key name"));
-            const QString full = line.mid(1, line.size() - 2);
-            if (full.startsWith(QLatin1Char('-')))
+            const char *nb = b + 1, *ne = e - 1;
+            if (nb < ne && *nb == '-')
                 return fail(lineNo, QStringLiteral("key deletion is not stored in a hive"));
-            const QString head = full.section(QLatin1Char('\\'), 0, 0);
+            const char *slash = static_cast<const char *>(
+                std::memchr(nb, '\\', static_cast<size_t>(ne - nb)));
+            const char *headEnd = slash ? slash : ne;
+            const QString head = QString::fromUtf8(nb, headEnd - nb);
             if (head.compare(rootName, Qt::CaseInsensitive) != 0)
                 return fail(lineNo, QStringLiteral("key outside %1").arg(rootName));
-            current = &hive.createKey(full.section(QLatin1Char('\\'), 1));
+            current = &hive.createKey(slash ? QString::fromUtf8(slash + 1, ne - slash - 1)
+                                            : QString());
             continue;
         }
         if (!current)
             return fail(lineNo, QStringLiteral("value outside a key"));
-        int pos = 0;
+        const char *p = b;
         QString name;
-        if (line.startsWith(QLatin1Char('@'))) {
-            pos = 1;
-        } else if (!readQuoted(line, pos, name)) {
+        if (*p == '@') {
+            ++p;
+        } else if (!readQuoted(p, e, name)) {
             return fail(lineNo, QStringLiteral("bad value name"));
         }
-        if (pos >= line.size() || line[pos] != QLatin1Char('='))
+        if (p >= e || *p != '=')
             return fail(lineNo, QStringLiteral("'=' expected"));
-        ++pos;
-        const QString rhs = line.mid(pos);
-        if (rhs.startsWith(QLatin1Char('"'))) {
-            int p = 0;
+        ++p;
+        if (p < e && *p == '"') {
             QString value;
-            if (!readQuoted(rhs, p, value) || p != rhs.size())
+            if (!readQuoted(p, e, value) || p != e)
                 return fail(lineNo, QStringLiteral("bad string"));
             setValue(*current, RegValue::String(name, value));
-        } else if (rhs.startsWith(QStringLiteral("dword:"))) {
-            const QString digits = rhs.mid(6);
-            bool ok = false;
-            const uint v = digits.toUInt(&ok, 16);
-            if (!ok || digits.size() != 8)
+        } else if (startsWith(p, e, "dword:")) {
+            p += 6;
+            if (e - p != 8)
                 return fail(lineNo, QStringLiteral("bad dword"));
-            setValue(*current, RegValue::Dword(name, v));
-        } else if (rhs.startsWith(QStringLiteral("hex"))) {
-            std::uint32_t type = REG_BINARY;
-            int colon = rhs.indexOf(QLatin1Char(':'));
-            if (colon < 0)
-                return fail(lineNo, QStringLiteral("bad hex value"));
-            const QString tag = rhs.left(colon);
-            if (tag != QStringLiteral("hex")) {
-                if (!tag.startsWith(QStringLiteral("hex(")) || !tag.endsWith(QLatin1Char(')')))
-                    return fail(lineNo, QStringLiteral("bad hex type"));
-                bool ok = false;
-                type = tag.mid(4, tag.size() - 5).toUInt(&ok, 16);
-                if (!ok)
-                    return fail(lineNo, QStringLiteral("bad hex type"));
+            std::uint32_t v = 0;
+            for (; p < e; ++p) {
+                const int d = hexDigit(*p);
+                if (d < 0)
+                    return fail(lineNo, QStringLiteral("bad dword"));
+                v = v * 16 + std::uint32_t(d);
             }
-            QString list = rhs.mid(colon + 1);
-            while (list.endsWith(QLatin1Char('\\')) && i + 1 < lines.size()) {
-                list.chop(1);
-                list += lines[++i].trimmed();
+            setValue(*current, RegValue::Dword(name, v));
+        } else if (startsWith(p, e, "hex")) {
+            std::uint32_t type = REG_BINARY;
+            const char *colon = static_cast<const char *>(
+                std::memchr(p, ':', static_cast<size_t>(e - p)));
+            if (!colon)
+                return fail(lineNo, QStringLiteral("bad hex value"));
+            if (colon != p + 3) {
+                if (p[3] != '(' || colon[-1] != ')' || colon - p < 6 || colon - p > 13)
+                    return fail(lineNo, QStringLiteral("bad hex type"));
+                std::uint64_t t = 0;
+                for (const char *q = p + 4; q < colon - 1; ++q) {
+                    const int d = hexDigit(*q);
+                    if (d < 0)
+                        return fail(lineNo, QStringLiteral("bad hex type"));
+                    t = t * 16 + std::uint64_t(d);
+                }
+                if (t > 0xFFFFFFFFu)
+                    return fail(lineNo, QStringLiteral("bad hex type"));
+                type = std::uint32_t(t);
             }
             QByteArray data;
-            if (!parseHex(list, data))
+            bool continued = false;
+            if (!parseHexPart(colon + 1, e, data, &continued))
                 return fail(lineNo, QStringLiteral("bad hex bytes"));
-            if (type == REG_SZ)
-                setValue(*current, RegValue::String(name, RegValue::FromUtf16(data)));
-            else
+            while (continued) {
+                if (!lines.next(b, e)) {
+                    continued = false;
+                    break;
+                }
+                if (!parseHexPart(b, e, data, &continued))
+                    return fail(lineNo, QStringLiteral("bad hex bytes"));
+            }
+            if (type == REG_SZ) {
+                RegValue v = RegValue::String(name, RegValue::FromUtf16(data));
+                if (utf16Bytes(v.text) != data) {
+                    v.data = data;
+                    v.exactBytes = true;
+                }
+                setValue(*current, v);
+            } else {
                 setValue(*current, RegValue::Raw(name, type, data));
+            }
         } else {
             return fail(lineNo, QStringLiteral("unknown value form"));
         }
     }
-    if (!headerSeen && !text.trimmed().isEmpty())
+    if (!headerSeen && !blank(body.constData(), body.constData() + body.size()))
         return fail(1, QStringLiteral("not a registry file"));
     return hive;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -23,7 +24,11 @@ struct RegValue
     QString name;           // as written; "" is the key's default value
     std::uint32_t type = REG_NONE;
     QString text;           // REG_SZ
-    QByteArray data;        // every other type; REG_DWORD as 4 little-endian bytes
+    // Every other type; REG_DWORD as 4 little-endian bytes.
+    QByteArray data;
+    // A REG_SZ read from bytes that its text would not give back (odd length, no or an early
+    // terminating zero) keeps them in data, so it is saved exactly as it was read.
+    bool exactBytes = false;
 
     static RegValue String(const QString &name, const QString &text);
     static RegValue Dword(const QString &name, std::uint32_t value);
@@ -34,6 +39,7 @@ struct RegValue
     static QString FromUtf16(const QByteArray &data);
     bool operator==(const RegValue &other) const = default;
 };
+Q_DECLARE_TYPEINFO(RegValue, Q_RELOCATABLE_TYPE); // its members are; lists grow by moving bytes
 
 // One root of the registry held in memory, read from and written to the ".reg" text form
 // ("Windows Registry Editor Version 5.00"). Key paths and value names compare without
@@ -45,6 +51,7 @@ public:
     {
         QString path;           // as first created, without leading or trailing backslash
         QList<RegValue> values; // in the order they were first written
+        QHash<QString, qsizetype> index; // lower-cased name -> place in values
     };
 
     explicit Hive(QString rootName);
@@ -63,10 +70,17 @@ public:
     static void setValue(Key &key, const RegValue &value);
     static bool deleteValue(Key &key, const QString &name);
 
-    QString serialize() const;
-    // Null with *error set ("line N: what") when the text is not a hive of this root.
-    static std::optional<Hive> Parse(const QString &text, const QString &rootName,
+    // The ".reg" text, UTF-8.
+    QByteArray serialize() const;
+    // Null with *error set ("line N: what") when the UTF-8 text is not a hive of this root,
+    // including text that is not valid UTF-8. One pass; time and memory linear in the size.
+    static std::optional<Hive> Parse(const QByteArray &utf8, const QString &rootName,
                                      QString *error);
+    static std::optional<Hive> Parse(const QString &text, const QString &rootName,
+                                     QString *error)
+    {
+        return Parse(text.toUtf8(), rootName, error);
+    }
 
     bool operator==(const Hive &other) const;
 

@@ -10,13 +10,20 @@
 #include <QStandardPaths>
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// A hive larger than this is not ours: it is kept aside as unreadable.
+constexpr qint64 kMaxHiveSize = 64 * 1024 * 1024;
 
 struct Slot
 {
@@ -31,17 +38,34 @@ std::map<Registry::Root, Slot> &hiveSlots()
 }
 
 bool g_failNextSave = false;
+bool g_saveFailureTold = false;
 
-std::function<void(const QString &, const QString &)> &notifier()
+using Notifier = std::function<void(const QString &, const QString &)>;
+
+void defaultCorruptNotifier(const QString &file, const QString &keptAs)
 {
-    static std::function<void(const QString &, const QString &)> n =
-        [](const QString &file, const QString &keptAs) {
-            Msg::Show({QStringLiteral("Zarnok"),
-                       QStringLiteral("The settings file %1 could not be read. It was kept as "
-                                      "%2, and the program starts with default settings.")
-                           .arg(file, keptAs),
-                       Msg::Icon::Warning, Msg::Buttons::Ok, Msg::Answer::Ok, false});
-        };
+    Msg::Show({QStringLiteral("Zarnok"),
+               QStringLiteral("The settings file %1 could not be read. It was kept as %2, and "
+                              "the program starts with default settings.")
+                   .arg(file, keptAs),
+               Msg::Icon::Warning, Msg::Buttons::Ok, Msg::Answer::Ok, false});
+}
+
+void defaultSaveFailureNotifier(const QString &file, const QString &reason)
+{
+    std::fprintf(stderr, "Zarnok: could not write %s: %s\n", QFile::encodeName(file).constData(),
+                 reason.toLocal8Bit().constData());
+}
+
+Notifier &corruptNotifier()
+{
+    static Notifier n = defaultCorruptNotifier;
+    return n;
+}
+
+Notifier &saveFailureNotifier()
+{
+    static Notifier n = defaultSaveFailureNotifier;
     return n;
 }
 
@@ -53,19 +77,67 @@ QString rootName(Registry::Root root)
 
 QString configHome()
 {
-    QString dir = qEnvironmentVariable("XDG_CONFIG_HOME");
+    QString dir = QFile::decodeName(qgetenv("XDG_CONFIG_HOME"));
     if (dir.isEmpty() || !QDir::isAbsolutePath(dir))
         dir = QDir::homePath() + QStringLiteral("/.config");
     return dir;
+}
+
+QString errnoText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
 }
 
 QString keptAsideName(const QString &file)
 {
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString name = file + QStringLiteral(".unreadable-") + stamp;
-    for (int n = 2; QFileInfo::exists(name); ++n)
+    struct stat st;
+    for (int n = 2; ::lstat(QFile::encodeName(name).constData(), &st) == 0; ++n)
         name = file + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(n);
     return name;
+}
+
+enum class ReadResult { Absent, Read, Unreadable };
+
+// Reads a hive that is a regular file of at most kMaxHiveSize bytes. Never blocks on a FIFO
+// or a device and never reads without bound.
+ReadResult readHiveFile(const QByteArray &path, QByteArray &bytes)
+{
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0) {
+        // Missing, or a link to nothing yet: a first run. Saving writes through the link.
+        if (errno == ENOENT || errno == ENOTDIR)
+            return ReadResult::Absent;
+        return ReadResult::Unreadable;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_size > kMaxHiveSize)
+        return ReadResult::Unreadable;
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return ReadResult::Unreadable;
+    struct stat opened;
+    if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+        ::close(fd);
+        return ReadResult::Unreadable;
+    }
+    bytes.clear();
+    bytes.reserve(opened.st_size + 1);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 || bytes.size() + n > kMaxHiveSize) {
+            ::close(fd);
+            return ReadResult::Unreadable;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    return ReadResult::Read;
 }
 
 Slot &load(Registry::Root root)
@@ -74,26 +146,29 @@ Slot &load(Registry::Root root)
     if (slot.hive)
         return slot;
     const QString path = Registry::HiveFile(root);
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+    QByteArray bytes;
+    const ReadResult result = readHiveFile(QFile::encodeName(path), bytes);
+    if (result == ReadResult::Absent) {
         slot.hive.emplace(rootName(root));
         return slot;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
-    QString error;
-    std::optional<Hive> parsed = Hive::Parse(QString::fromUtf8(bytes), rootName(root), &error);
-    if (parsed) {
-        slot.hive = std::move(parsed);
-        return slot;
+    if (result == ReadResult::Read) {
+        std::optional<Hive> parsed = Hive::Parse(bytes, rootName(root), nullptr);
+        if (parsed) {
+            slot.hive = std::move(parsed);
+            return slot;
+        }
     }
+    // Exists but cannot be read or parsed: never overwritten. Moved aside when possible, so
+    // this run's values start a new hive; otherwise left as it is and nothing is saved.
     const QString kept = keptAsideName(path);
     slot.hive.emplace(rootName(root));
-    if (QFile::rename(path, kept)) {
-        notifier()(path, kept);
+    bytes.clear();
+    if (::rename(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) == 0) {
+        corruptNotifier()(path, kept);
     } else {
         slot.readOnly = true;
-        notifier()(path, path);
+        corruptNotifier()(path, path);
     }
     return slot;
 }
@@ -115,6 +190,70 @@ bool writeAll(int fd, const QByteArray &data)
     return true;
 }
 
+QByteArray parentOf(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash <= 0 ? QByteArray("/") : path.left(slash);
+}
+
+// The file a save must replace: the end of a chain of symbolic links, so a linked hive (a
+// dotfile farm) keeps its link and its target gets the new text.
+QByteArray finalTarget(QByteArray path)
+{
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return path;
+        char buffer[PATH_MAX];
+        const ssize_t n = ::readlink(path.constData(), buffer, sizeof buffer);
+        if (n <= 0)
+            return path;
+        QByteArray target(buffer, n);
+        path = target.startsWith('/') ? target : parentOf(path) + '/' + target;
+    }
+    return path;
+}
+
+void syncFolder(const QByteArray &folder)
+{
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+// Removes the temporary files of saves that died before their rename ("<hive>.tmp-<pid>"
+// of a process that no longer runs).
+void removeStaleTemporaries(const QByteArray &target)
+{
+    const QByteArray folder = parentOf(target);
+    const QByteArray prefix = target.mid(folder.size() + 1) + ".tmp-";
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (!name.startsWith(prefix))
+            continue;
+        bool ok = false;
+        const qint64 pid = name.mid(prefix.size()).toLongLong(&ok);
+        if (!ok || pid <= 0 || name.mid(prefix.size()) != QByteArray::number(pid))
+            continue;
+        if (pid == ::getpid() || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH))
+            ::unlink((folder + '/' + name).constData());
+    }
+    ::closedir(dir);
+}
+
+void reportSaveFailure(const QString &file, const QString &reason)
+{
+    if (g_saveFailureTold)
+        return;
+    g_saveFailureTold = true;
+    saveFailureNotifier()(file, reason);
+}
+
 } // namespace
 
 Registry::~Registry()
@@ -132,37 +271,61 @@ bool Registry::Save(Root root)
 {
     Slot &slot = load(root);
     if (slot.readOnly)
-        return false;
+        return false; // the user was told when the hive was found unreadable
     const QString path = HiveFile(root);
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+    const QByteArray target = finalTarget(QFile::encodeName(path));
+    const QByteArray folder = parentOf(target);
+    if (!QDir().mkpath(QFile::decodeName(folder))) {
+        reportSaveFailure(path, errnoText(errno ? errno : EACCES));
         return false;
-    const QByteArray data = slot.hive->serialize().toUtf8();
-    const QByteArray tmp = QFile::encodeName(path + QStringLiteral(".tmp-%1").arg(::getpid()));
-    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0)
+    }
+    const QByteArray data = slot.hive->serialize();
+    const QByteArray tmp = target + ".tmp-" + QByteArray::number(::getpid());
+    ::unlink(tmp.constData()); // a leftover of an earlier process with our pid
+    const int fd =
+        ::open(tmp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        reportSaveFailure(path, errnoText(errno));
         return false;
+    }
     bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    int err = errno;
     ok = ::close(fd) == 0 && ok;
     if (ok && g_failNextSave) {
         g_failNextSave = false;
         return false; // as if the process died before the rename
     }
-    if (!ok || ::rename(tmp.constData(), QFile::encodeName(path).constData()) != 0) {
+    if (ok && ::rename(tmp.constData(), target.constData()) != 0) {
+        err = errno;
+        ok = false;
+    }
+    if (!ok) {
         ::unlink(tmp.constData());
+        reportSaveFailure(path, errnoText(err));
         return false;
     }
+    syncFolder(folder);
+    removeStaleTemporaries(target);
     return true;
 }
 
 void Registry::ForgetLoadedHives()
 {
     hiveSlots().clear();
+    g_saveFailureTold = false;
 }
 
 void Registry::SetCorruptHiveNotifier(
     std::function<void(const QString &, const QString &)> newNotifier)
 {
-    notifier() = std::move(newNotifier);
+    corruptNotifier() = newNotifier ? std::move(newNotifier) : Notifier(defaultCorruptNotifier);
+}
+
+void Registry::SetSaveFailureNotifier(
+    std::function<void(const QString &, const QString &)> newNotifier)
+{
+    saveFailureNotifier() =
+        newNotifier ? std::move(newNotifier) : Notifier(defaultSaveFailureNotifier);
 }
 
 void Registry::FailNextSaveForTest()
@@ -205,16 +368,13 @@ bool Registry::OpenKey(const QString &key, bool canCreate)
     return true;
 }
 
-void Registry::CloseKey()
+bool Registry::CloseKey()
 {
-    if (m_written) {
-        if (!Save(m_root))
-            std::fprintf(stderr, "Zarnok: could not write %s\n",
-                         QFile::encodeName(HiveFile(m_root)).constData());
-    }
+    const bool saved = !m_written || Save(m_root);
     m_open = false;
     m_written = false;
     m_path.clear();
+    return saved;
 }
 
 bool Registry::KeyExists(const QString &key)

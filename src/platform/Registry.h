@@ -35,7 +35,8 @@ public:
     // A path with a leading backslash starts at the root, any other at the open key.
     // Opening closes the key that was open. False when the key is missing and not created.
     bool OpenKey(const QString &key, bool canCreate);
-    void CloseKey();
+    // Saves the hive when the key was written; false when that save failed.
+    bool CloseKey();
 
     bool KeyExists(const QString &key);
     // Deletes the key with its subkeys and saves the hive.
@@ -60,13 +61,21 @@ public:
 
     static QString HiveFile(Root root);
     // Saves the hive of root now; false when it could not be written (the file is unchanged).
+    // A symbolic link at the hive's place is kept: its final target gets the new text.
     static bool Save(Root root);
     // Forgets every loaded hive so the next use reads the files again (after the
     // environment changed). Unsaved changes are dropped.
     static void ForgetLoadedHives();
-    // Told where an unreadable hive file was kept aside. The default shows an English box.
+    // Told where a hive that exists but cannot be read or parsed (not a regular file, over
+    // 64 MiB, not UTF-8, not a hive) was kept aside; keptAs equals file when it could not be
+    // moved, and then nothing is saved to it during the run. The default shows an English box;
+    // an empty function restores it.
     static void SetCorruptHiveNotifier(std::function<void(const QString &file,
                                                           const QString &keptAs)> notifier);
+    // Told (file, reason) the first time in a run that a hive could not be saved. The default
+    // writes to standard error (restored by an empty function); the program shows a box.
+    static void SetSaveFailureNotifier(std::function<void(const QString &file,
+                                                          const QString &reason)> notifier);
     // For tests of an interrupted save: the next save stops after writing the temporary file.
     static void FailNextSaveForTest();
 

@@ -1,7 +1,9 @@
 #include "Vcl.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
+#include <QFontInfo>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QPalette>
@@ -42,6 +44,63 @@ QString DefaultFontFamily()
 {
     static const QString family = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     return family;
+}
+
+QStringList ScreenFonts()
+{
+    static const QStringList fonts = [] {
+        QStringList out;
+        for (const QString &family : QFontDatabase::families()) {
+            const QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(family);
+            if (systems.contains(QFontDatabase::Cyrillic) && systems.contains(QFontDatabase::Latin) &&
+                !QFontDatabase::isPrivateFamily(family))
+                out << family;
+        }
+        out.sort(Qt::CaseInsensitive);
+        out.removeDuplicates();
+        return out;
+    }();
+    return fonts;
+}
+
+QString DefaultFontName()
+{
+    static const QString name = [] {
+        const QString general = DefaultFontFamily();
+        const QStringList fonts = ScreenFonts();
+        for (const QString &f : fonts)
+            if (f.compare(general, Qt::CaseInsensitive) == 0)
+                return f;
+        // An alias such as "Sans Serif": the family it resolves to.
+        const QString resolved = QFontInfo(QFont(general)).family();
+        for (const QString &f : fonts)
+            if (f.compare(resolved, Qt::CaseInsensitive) == 0)
+                return f;
+        return fonts.isEmpty() ? general : fonts.first();
+    }();
+    return name;
+}
+
+int FindFont(const QComboBox *box, const QString &name)
+{
+    const QString wanted = name.compare(MsSansSerif, Qt::CaseInsensitive) == 0 ? DefaultFontName()
+                                                                               : name;
+    if (wanted.isEmpty())
+        return -1;
+    for (int i = 0; i < box->count(); ++i)
+        if (box->itemText(i).compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void FillFontBox(QComboBox *box)
+{
+    const QSignalBlocker quiet(box);
+    box->clear();
+    box->addItems(ScreenFonts());
+    box->setMaxVisibleItems(20);
+    box->setStyleSheet(QStringLiteral("QComboBox { combobox-popup: 0; }")); // a bounded list
+    box->setCurrentIndex(-1);
 }
 
 QFont PixelFont(int pixelSize, bool bold, bool italic, const QString &family)

@@ -3,9 +3,11 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
+class QComboBox;
 class QDialog;
 class QIcon;
 class QWidget;
@@ -37,6 +39,20 @@ QColor clWindowText();
 
 // The family that stands for the forms' default font: the system's general UI font.
 QString DefaultFontFamily();
+// The installed families that can write both Cyrillic and Latin text, once each, in
+// alphabetical order: what the font boxes offer.
+QStringList ScreenFonts();
+// The name a font box selects for "MS Sans Serif", the forms' default: the family the system's
+// general UI font resolves to, so a first run selects a font that exists.
+QString DefaultFontName();
+// The item of a font box whose text equals name without regard to letter case; the name
+// "MS Sans Serif" stands for DefaultFontName(). -1 when no item matches.
+int FindFont(const QComboBox *box, const QString &name);
+// Fills a font box with ScreenFonts() and a bounded popup, selecting nothing and running no
+// change handler.
+void FillFontBox(QComboBox *box);
+inline const QString MsSansSerif = QStringLiteral("MS Sans Serif");
+
 // A font of pixelSize pixels in the given family (the default family when empty).
 QFont PixelFont(int pixelSize, bool bold = false, bool italic = false,
                 const QString &family = QString());

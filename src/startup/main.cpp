@@ -1,3 +1,4 @@
+#include "core/Integrity.h"
 #include "dialogs/HintUnit.h"
 #include "environment/ProgRim.h"
 #include "exam/MainForm.h"
@@ -9,19 +10,63 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The running program file, whatever name it was started by.
+const QString kSelf = QStringLiteral("/proc/self/exe");
+
+// --help and --version answer on standard output without a window, as Linux users expect.
+int printInfo(const char *argument)
+{
+    if (std::strcmp(argument, "--version") == 0) {
+        const bool intact = Integrity::CheckFile(kSelf) == Integrity::Result::Intact;
+        std::printf("Zarnok 3600 (Mirvel)\n");
+        if (!intact) {
+            std::fprintf(stderr, "Mirvel: the program file has been distorted\n");
+            return 1;
+        }
+        return 0;
+    }
+    std::printf(
+        "Usage: Mirvel [uninst | --help | --version]\n"
+        "Zarnok 3600: a trainer and examiner for translating English phrases into Russian\n"
+        "and Russian phrases into English.\n\n"
+        "  (no argument)  start; offers to install the program for this user when it is\n"
+        "                 started from anywhere but its installed place\n"
+        "  uninst         remove the installed program, its launchers and its settings\n"
+        "  --help         show this text\n"
+        "  --version      show the version and check the program file\n"
+        "Any other argument starts the program without the installation offer.\n\n"
+        "Settings and progress: $XDG_CONFIG_HOME/Qel/user.reg (default ~/.config)\n"
+        "Installed program:     $XDG_DATA_HOME/Mirvel/ (default ~/.local/share)\n");
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0))
+        return printInfo(argv[1]);
+
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(resources);
-    // MIRVEL_NO_DIALOGS: scripted runs answer every box with its default button; the
-    // texts still go to standard error.
+    // MIRVEL_NO_DIALOGS: scripted runs; every box's text still goes to standard error. "yes"
+    // or "no" answers every question so; any other value answers with the default button.
     MessageBoxPresenter presenter;
-    if (qEnvironmentVariableIsEmpty("MIRVEL_NO_DIALOGS"))
+    const QByteArray scripted = qgetenv("MIRVEL_NO_DIALOGS");
+    FixedAnswerPresenter fixed(scripted == "yes" ? Msg::Answer::Yes : Msg::Answer::No);
+    if (scripted.isEmpty())
         Msg::SetPresenter(&presenter);
+    else if (scripted == "yes" || scripted == "no")
+        Msg::SetPresenter(&fixed);
     ProgRim::Initialize(QCoreApplication::arguments().mid(1));
 
     int status = 0;
-    if (PrepareStart()) {
+    if (PrepareStart(kSelf)) {
         // The name the desktop shows for the program. Not the display name: Qt would append
         // that to every window caption ("Zarnok 3600 — Zarnok").
         QApplication::setApplicationName(QStringLiteral("Zarnok"));

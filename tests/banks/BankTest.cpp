@@ -275,6 +275,27 @@ TEST(Bankc, everyFaultIsReportedWithItsLine)
         << out.toStdString();
 }
 
+TEST(Bankc, weakEntriesAreWarnedAboutWithoutFailing)
+{
+    const QString file = QStringLiteral(WARNING_BANKS "/warnings.tsv");
+    int status = 0;
+    const QString out = runBankc({QStringLiteral("--check"), file}, &status);
+    EXPECT_EQ(status, 0) << out.toStdString();
+    const QStringList expected = {
+        ":1: warning: right answer has a straight double quote; Russian text uses « »",
+        ":2: warning: right answer has \" - \"; Russian text uses \" — \"",
+        ":3: warning: wrong answer 1 equals the right answer up to case and punctuation",
+        ":4: warning: every wrong answer is one word away from the right one and further from "
+        "each other: the key stands in the middle",
+    };
+    const QStringList lines =
+        out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QStringLiteral("warning: "));
+    QStringList want;
+    for (const QString &e : expected)
+        want << file + e;
+    EXPECT_EQ(lines, want) << out.toStdString();
+}
+
 TEST(Bankc, buildChecksCountsAndLastEntryLength)
 {
     const QString dir = QStringLiteral(FIXTURE_BANKS);

@@ -103,3 +103,72 @@ TEST(Hive, acceptsWindowsLineEndingsAndWrappedHex)
     EXPECT_EQ(Hive::findValue(*key, QStringLiteral("Bytes"))->data, QByteArray::fromHex("010203"));
     EXPECT_EQ(Hive::findValue(*key, QString())->text, QStringLiteral("d"));
 }
+
+// Whatever parses saves back with the same meaning, byte for byte where bytes were given.
+TEST(Hive, unusualStringsSurviveTheRoundTripExactly)
+{
+    struct Case
+    {
+        const char *what;
+        const char *valueLine;
+    };
+    const Case cases[] = {
+        {"lone high surrogate", "\"S\"=hex(1):41,00,00,d8,42,00,00,00"},
+        {"lone low surrogate", "\"S\"=hex(1):00,dc,00,00"},
+        {"odd length", "\"S\"=hex(1):41,00,42"},
+        {"no terminating zero", "\"S\"=hex(1):41,00,42,00"},
+        {"text after the zero", "\"S\"=hex(1):41,00,00,00,42,00,00,00"},
+        {"empty", "\"S\"=hex(1):"},
+        {"line break", "\"S\"=hex(1):41,00,0a,00,00,00"},
+    };
+    for (const Case &c : cases) {
+        const QByteArray text = QByteArray("Windows Registry Editor Version 5.00\n\n"
+                                           "[HKEY_CURRENT_USER\\K]\n") +
+                                c.valueLine + "\n\n";
+        QString error;
+        const auto first = Hive::Parse(text, kUser, &error);
+        ASSERT_TRUE(first) << c.what << ": " << error.toStdString();
+        const QByteArray saved = first->serialize();
+        EXPECT_EQ(saved, text) << c.what;
+        const auto second = Hive::Parse(saved, kUser, &error);
+        ASSERT_TRUE(second) << c.what;
+        EXPECT_TRUE(*second == *first) << c.what;
+    }
+    // A lone surrogate set from code is not turned into "?" by the quoted form either.
+    Hive hive(kUser);
+    QString odd = QStringLiteral("a");
+    odd.append(QChar(0xD800));
+    Hive::setValue(hive.createKey(QStringLiteral("K")), RegValue::String(QStringLiteral("S"), odd));
+    const auto back = Hive::Parse(hive.serialize(), kUser, nullptr);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(Hive::findValue(*back->findKey(QStringLiteral("K")), QStringLiteral("S"))->text, odd);
+}
+
+TEST(Hive, textThatIsNotUtf8IsRejected)
+{
+    QString error;
+    const QByteArray text = "Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\K]\n"
+                            "\"S\"=\"caf\xE9\"\n";
+    EXPECT_FALSE(Hive::Parse(text, kUser, &error));
+    EXPECT_EQ(error, QStringLiteral("line 4: not UTF-8 text"));
+}
+
+TEST(Hive, manyValuesInOneKeyLoadInOnePass)
+{
+    // 40 000 values took seconds with a search per value; the index makes it linear.
+    Hive hive(kUser);
+    Hive::Key &key = hive.createKey(QStringLiteral("K"));
+    for (int i = 0; i < 40000; ++i)
+        Hive::setValue(key, RegValue::Dword(QStringLiteral("V%1").arg(i), std::uint32_t(i)));
+    Hive::setValue(key, RegValue::Dword(QStringLiteral("v17"), 99)); // same name, other case
+    const auto back = Hive::Parse(hive.serialize(), kUser, nullptr);
+    ASSERT_TRUE(back);
+    const Hive::Key *k = back->findKey(QStringLiteral("K"));
+    EXPECT_EQ(k->values.size(), 40000);
+    EXPECT_EQ(Hive::findValue(*k, QStringLiteral("V17"))->dword(), 99u);
+    EXPECT_EQ(Hive::findValue(*k, QStringLiteral("v39999"))->dword(), 39999u);
+    Hive::Key &writable = *const_cast<Hive *>(&*back)->findKey(QStringLiteral("K"));
+    EXPECT_TRUE(Hive::deleteValue(writable, QStringLiteral("V0")));
+    EXPECT_EQ(Hive::findValue(writable, QStringLiteral("V0")), nullptr);
+    EXPECT_EQ(Hive::findValue(writable, QStringLiteral("V1"))->dword(), 1u);
+}

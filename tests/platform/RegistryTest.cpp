@@ -2,9 +2,18 @@
 #include "TestEnvironment.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -20,6 +29,31 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
+}
+
+QByteArray fileType(const QString &path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return "missing";
+    if (S_ISLNK(st.st_mode))
+        return "link";
+    if (S_ISFIFO(st.st_mode))
+        return "fifo";
+    if (S_ISDIR(st.st_mode))
+        return "folder";
+    return "file";
+}
+
+const QByteArray kSmallHive = "Windows Registry Editor Version 5.00\n\n"
+                              "[HKEY_CURRENT_USER\\Software\\Qel\\Mirvel]\n\"ACount\"=dword:0000002a\n";
+
+void writeSetting(const QString &name, int value)
+{
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Qel\\Mirvel"), true));
+    reg.WriteInteger(name, value);
+    reg.CloseKey();
 }
 
 } // namespace
@@ -127,4 +161,165 @@ TEST(Registry, interruptedSaveLeavesPreviousFileWhole)
     // The next orderly save goes through.
     EXPECT_TRUE(Registry::Save(Registry::CurrentUser));
     EXPECT_TRUE(readFile(file).contains("dword:00000002"));
+}
+
+// Every hive that exists but cannot be read or parsed is kept aside whole, the user is told,
+// and this run's values go to a new hive.
+TEST(Registry, everyUnreadableKindOfHiveIsKeptAsideUntouched)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(const QString &file)> make;
+        QByteArray keptType;
+    };
+    const Case cases[] = {
+        {"fifo", [](const QString &f) { ASSERT_EQ(::mkfifo(QFile::encodeName(f), 0600), 0); },
+         "fifo"},
+        {"link to /dev/zero",
+         [](const QString &f) { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), f)); },
+         "link"},
+        {"folder", [](const QString &f) { ASSERT_TRUE(QDir().mkpath(f)); }, "folder"},
+        {"over 64 MiB",
+         [](const QString &f) {
+             // A valid hive, padded with blank lines past the limit.
+             writeFile(f, kSmallHive + QByteArray(64 * 1024 * 1024 + 1 - kSmallHive.size(), '\n'));
+         },
+         "file"},
+        {"not UTF-8", [](const QString &f) { writeFile(f, kSmallHive + "\"S\"=\"\xff\"\n"); },
+         "file"},
+        {"not a hive", [](const QString &f) { writeFile(f, "not a hive at all\n\"x\"=1\n"); },
+         "file"},
+        {"unreadable mode",
+         [](const QString &f) {
+             writeFile(f, kSmallHive);
+             ASSERT_EQ(::chmod(QFile::encodeName(f), 0), 0);
+         },
+         "file"},
+    };
+    for (const Case &c : cases) {
+        if (QByteArray(c.what) == "unreadable mode" && ::geteuid() == 0)
+            continue; // the superuser reads any mode
+        TempHome home;
+        const QString file = home.configHome() + QStringLiteral("/Qel/user.reg");
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        c.make(file);
+        struct stat before;
+        ASSERT_EQ(::lstat(QFile::encodeName(file), &before), 0);
+        QString told, keptAs;
+        Registry::SetCorruptHiveNotifier([&](const QString &f, const QString &k) {
+            told = f;
+            keptAs = k;
+        });
+        writeSetting(QStringLiteral("RCount"), 7);
+        EXPECT_EQ(told, file) << c.what;
+        EXPECT_NE(keptAs, file) << c.what;
+        EXPECT_EQ(fileType(keptAs), c.keptType) << c.what;
+        struct stat after;
+        ASSERT_EQ(::lstat(QFile::encodeName(keptAs), &after), 0) << c.what;
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.what; // the same object, only renamed
+        EXPECT_EQ(after.st_size, before.st_size) << c.what;
+        EXPECT_TRUE(readFile(file).contains("\"RCount\"=dword:00000007")) << c.what;
+        Registry::SetCorruptHiveNotifier(nullptr);
+    }
+}
+
+// A hive managed as a link (a dotfile farm) keeps its link; the target gets the new text.
+TEST(Registry, linkedHiveIsWrittenThroughItsLink)
+{
+    TempHome home;
+    const QString target = home.path() + QStringLiteral("/dotfiles/qel/user.reg");
+    writeFile(target, kSmallHive);
+    const QString file = home.configHome() + QStringLiteral("/Qel/user.reg");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    ASSERT_TRUE(QFile::link(QStringLiteral("../../dotfiles/qel/user.reg"), file));
+    writeSetting(QStringLiteral("RCount"), 7);
+    EXPECT_EQ(fileType(file), "link");
+    const QByteArray text = readFile(target);
+    EXPECT_TRUE(text.contains("\"ACount\"=dword:0000002a"));
+    EXPECT_TRUE(text.contains("\"RCount\"=dword:00000007"));
+    EXPECT_TRUE(QDir(QFileInfo(target).absolutePath()).entryList(QDir::Files).size() == 1)
+        << "no temporary file left beside the target";
+}
+
+// A save killed before its rename leaves "<hive>.tmp-<pid>"; the next save clears those of
+// processes that are gone and leaves those of a running one.
+TEST(Registry, staleTemporaryFilesGoWithTheNextSave)
+{
+    TempHome home;
+    writeSetting(QStringLiteral("ACount"), 1);
+    const QString file = Registry::HiveFile(Registry::CurrentUser);
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const QString dead = file + QStringLiteral(".tmp-%1").arg(child);
+    const QString alive = file + QStringLiteral(".tmp-%1").arg(::getppid());
+    const QString foreign = file + QStringLiteral(".tmp-notapid");
+    for (const QString &f : {dead, alive, foreign})
+        writeFile(f, "partial");
+    writeSetting(QStringLiteral("ACount"), 2);
+    EXPECT_FALSE(QFileInfo::exists(dead));
+    EXPECT_TRUE(QFileInfo::exists(alive));
+    EXPECT_TRUE(QFileInfo::exists(foreign));
+}
+
+// A save that cannot be written is reported once in the run, not only on standard error.
+TEST(Registry, failedSaveIsReportedOncePerRun)
+{
+    TempHome home;
+    writeFile(home.configHome() + QStringLiteral("/Qel"), "a file where the folder belongs");
+    QStringList reports;
+    Registry::SetSaveFailureNotifier(
+        [&](const QString &f, const QString &reason) { reports << f + QStringLiteral(": ") + reason; });
+    Registry reg;
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Qel\\Mirvel"), true));
+    reg.WriteInteger(QStringLiteral("ACount"), 1);
+    EXPECT_FALSE(reg.CloseKey());
+    ASSERT_TRUE(reg.OpenKey(QStringLiteral("\\Software\\Qel\\Mirvel"), true));
+    reg.WriteInteger(QStringLiteral("ACount"), 2);
+    EXPECT_FALSE(reg.CloseKey());
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].startsWith(Registry::HiveFile(Registry::CurrentUser)));
+    Registry::SetSaveFailureNotifier(nullptr);
+}
+
+// A process killed at random instants while it saves leaves a hive that parses and holds one
+// whole save, and no pile of temporary files.
+TEST(Registry, killedSaverLeavesAWholeHive)
+{
+    TempHome home;
+    const QString file = Registry::HiveFile(Registry::CurrentUser);
+    std::mt19937 random(20261213);
+    int lastSeen = 0;
+    for (int round = 0; round < 100; ++round) {
+        QProcess saver;
+        saver.start(QStringLiteral(HIVE_SAVER_PATH), {});
+        ASSERT_TRUE(saver.waitForStarted());
+        ASSERT_TRUE(saver.waitForReadyRead(10000)) << "round " << round;
+        // Spin (not sleep) for a random instant inside the next saves.
+        QElapsedTimer spin;
+        spin.start();
+        const qint64 until = std::uniform_int_distribution<qint64>(0, 3000000)(random);
+        while (spin.nsecsElapsed() < until) {
+        }
+        saver.kill();
+        saver.waitForFinished();
+
+        QString error;
+        const auto hive = Hive::Parse(readFile(file), QStringLiteral("HKEY_CURRENT_USER"), &error);
+        ASSERT_TRUE(hive) << "round " << round << ": " << error.toStdString();
+        const Hive::Key *key = hive->findKey(QStringLiteral("Software\\Qel\\Mirvel"));
+        ASSERT_NE(key, nullptr);
+        const int n = int(Hive::findValue(*key, QStringLiteral("Counter"))->dword());
+        EXPECT_GE(n, 1);
+        EXPECT_EQ(Hive::findValue(*key, QStringLiteral("Heart"))->data,
+                  QByteArray(420 + n % 97 * 1000, char(n)))
+            << "round " << round;
+        lastSeen = n;
+    }
+    EXPECT_GT(lastSeen, 0);
+    const QStringList left = QDir(QFileInfo(file).absolutePath())
+                                 .entryList({QStringLiteral("user.reg.tmp-*")}, QDir::Files);
+    EXPECT_LE(left.size(), 1) << left.join(QLatin1Char(' ')).toStdString();
 }

@@ -35,6 +35,9 @@ TempHome::~TempHome()
             qputenv(name.constData(), value);
     }
     Registry::ForgetLoadedHives();
+    // Notifiers set by a test may refer to its locals.
+    Registry::SetCorruptHiveNotifier(nullptr);
+    Registry::SetSaveFailureNotifier(nullptr);
 }
 
 ScriptedMessages::ScriptedMessages() : m_previous(Msg::SetPresenter(this)) {}

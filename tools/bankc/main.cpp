@@ -5,6 +5,7 @@
 //         [--block1 N] [--arsenal-count N] [--arsenal-r-count N]
 //
 // Every fault is reported as "file:line: what is wrong"; any fault gives exit status 1.
+// --check also reports weak entries as "file:line: warning: what", which do not fail it.
 #include "banks/BankSource.h"
 
 #include <QCoreApplication>
@@ -116,13 +117,19 @@ QMap<QString, QStringList> banksOf(const QStringList &paths, QStringList &faults
 int check(const QStringList &paths)
 {
     QStringList faults;
+    QStringList warnings;
     qsizetype total = 0;
     const QMap<QString, QStringList> banks = banksOf(paths, faults);
     for (const QStringList &files : banks) {
         const QList<BankSource::Entry> entries = BankSource::Read(files, faults);
         BankSource::Check(entries, faults);
+        BankSource::Warn(entries, warnings);
         total += entries.size();
     }
+    for (const QString &w : warnings)
+        std::fprintf(stderr, "%s\n", w.toUtf8().constData());
+    if (!warnings.isEmpty())
+        std::fprintf(stderr, "bankc: %lld warning(s)\n", static_cast<long long>(warnings.size()));
     if (faults.isEmpty())
         std::printf("bankc: %lld entries in %lld bank(s), no faults\n",
                     static_cast<long long>(total), static_cast<long long>(banks.size()));

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+// Installation into the user's folders and removal from them, and the shell helpers both use.
+// Every delete is confined to the program's own folders and launchers.
+namespace ProgRim {
+
+inline const QString BatchFileName = QStringLiteral("~qel_tmp.sh");
+
+// False only when the running program file is the installed one (nothing is done); true
+// otherwise, also after a failed installation (the user was told).
+bool InstallProgram(const QString &runningFile = QString());
+// Removes the settings, the uninstall entry, the launchers and the program groups, and leaves
+// the program's folder to a shell script that runs once this process has ended.
+void UninstallProgram();
+
+// A freedesktop launcher: target started with arguments, the target's folder as working
+// folder, icon 0 (the program) or 1 (removal). False when the file could not be written.
+bool CreateShortcut(const QString &target, const QString &linkFile, const QString &arguments,
+                    const QString &description, int iconIndex);
+// Copies a file, creating folders, replacing the destination and keeping the run bit.
+bool ShellCopyFile(const QString &source, const QString &destination);
+// Deletes one of the program's own folders with everything in it. False when the folder does
+// not exist or is not ours: only a real folder named ShortName, RusName or EngName right under
+// the data folder or the menu folder qualifies.
+bool ShellDeleteFolder(const QString &folder);
+
+// The Exec value of a launcher: the target and arguments quoted as the Desktop Entry
+// specification requires, escaped as a string value.
+QString DesktopExec(const QString &target, const QString &arguments);
+// A shell word that stands for text exactly: single quotes, embedded quotes escaped.
+QString ShellQuote(const QString &text);
+// For tests: starts the removal script instead of a detached shell; returns whether it started.
+void SetScriptStarterForTest(std::function<bool(const QString &script)> starter);
+
+// The removal script's text for a given folder of files and the process to wait for.
+QString RemovalScript(const QString &installDir, qint64 waitForPid);
+
+} // namespace ProgRim
