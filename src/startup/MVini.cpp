@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
 #include <memory>
 
 bool PrepareStart(const QString &programFile)
@@ -27,7 +28,13 @@ bool PrepareStart(const QString &programFile)
     // Held for the life of the process; the kernel releases it when the process ends.
     static std::unique_ptr<InstanceLock> instanceLock;
     instanceLock = std::make_unique<InstanceLock>();
-    if (instanceLock->acquire() == InstanceLock::Result::HeldElsewhere) {
+    const InstanceLock::Result lock = instanceLock->acquire();
+    if (lock == InstanceLock::Result::Unavailable) {
+        std::fprintf(stderr, "Zarnok: %s; running without the single-instance guard\n",
+                     qPrintable(instanceLock->problem()));
+        std::fflush(stderr);
+    }
+    if (lock == InstanceLock::Result::HeldElsewhere) {
         instanceLock.reset();
         LangMessage(QStringLiteral("Another instance of the ") + EngName +
                         QStringLiteral(" is already running!"),
