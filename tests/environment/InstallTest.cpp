@@ -488,7 +488,9 @@ TEST(Packaged, neverInstallsAndUninstOnlyTellsHowToRemove)
         }
         // Settings and data folders as one listing, so a failure shows what changed.
         auto listing = [&home] {
-            return (tree(home.dataHome()) + tree(home.configHome())).join(QLatin1Char('\n')).toStdString();
+            return (tree(home.dataHome()) + tree(home.configHome()))
+                .join(QLatin1Char('\n'))
+                .toStdString();
         };
         const std::string before = listing();
 

@@ -66,6 +66,7 @@ usr/share/applications/$id.desktop
 usr/share/doc/zarnok/changelog.Debian.gz
 usr/share/doc/zarnok/copyright
 $icons/scalable/apps/$id.svg
+usr/share/lintian/overrides/zarnok
 usr/share/man/man1/Mirvel.1.gz
 usr/share/metainfo/$id.metainfo.xml
 EOF
