@@ -9,8 +9,9 @@
 TProgressForm::TProgressForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ProgressForm"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowContextHelpButtonHint | Qt::WindowStaysOnTopHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowContextHelpButtonHint |
+                   Qt::WindowStaysOnTopHint);
     setFont(Vcl::PixelFont(18));
     Vcl::SetBackground(this, Vcl::clSilver);
     setAutoFillBackground(true);

@@ -630,9 +630,11 @@ void TForm1::BuildTask()
 
     for (int i = 0; i + 1 < 5; ++i)
         setTabOrder(BitBtn[i], BitBtn[i + 1]);
-    SetTag(BitBtn[3], 0);
-    // The Help look on all five leaves BitBtn1 the default button.
+    // The Help look on all five leaves BitBtn1 the default button. No large button keeps
+    // IdleTag, not even one an entry of fewer answers leaves hidden: the label handlers tell
+    // idle from exam by it.
     for (QPushButton *b : BitBtn) {
+        SetTag(b, 0);
         SetLook(b, LookHelp);
         b->hide();
     }

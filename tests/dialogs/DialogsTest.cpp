@@ -42,37 +42,124 @@ private slots:
         ProgRim::TaskCountText = QStringLiteral("3600");
     }
 
+    // The lists whole, in their stored order, letter for letter.
     void remarkListsHoldTheirTextsInOrder()
     {
-        const QStringList &buttons = HintUnit::ButtonCaptions();
-        const QStringList &right = HintUnit::RightRemarks();
-        const QStringList &wrong = HintUnit::WrongRemarks();
-        const QStringList &timeout = HintUnit::TimeoutRemarks();
-        QCOMPARE(buttons.size(), 25);
-        QCOMPARE(right.size(), 73);
-        QCOMPARE(wrong.size(), 102);
-        QCOMPARE(timeout.size(), 20);
+        // clang-format off
+        const QStringList buttons = {
+            QStringLiteral("Every man for himself"), QStringLiteral("Like to like"),
+            QStringLiteral("Вперёд!"), QStringLiteral("Да ладно!"), QStringLiteral("Да уж ..."),
+            QStringLiteral("Дальше!"), QStringLiteral("Ещё бы ..."), QStringLiteral("Издеваемся?"),
+            QStringLiteral("Короче!"), QStringLiteral("Ладно ..."), QStringLiteral("Ну и что"),
+            QStringLiteral("O'кей!"), QStringLiteral("Погнали!"), QStringLiteral("Подумаешь!"),
+            QStringLiteral("Поехали!"), QStringLiteral("Понятно"), QStringLiteral("Проехали!"),
+            QStringLiteral("Так уж ..."), QStringLiteral("Траляля"), QStringLiteral("Угу"),
+            QStringLiteral("Усвоено"), QStringLiteral("Ха-ха"), QStringLiteral("Хе-хе"),
+            QStringLiteral("Это ещё что ..."), QStringLiteral("Ясно")};
+        const QStringList right = {
+            QStringLiteral("A word to the wise"), QStringLiteral("An old fox"),
+            QStringLiteral("Every dog has his day"),
+            QStringLiteral("Little strokes fell great oaks"), QStringLiteral("Might is right"),
+            QStringLiteral("Nothing fails like failure"),
+            QStringLiteral("Smile to each coming day"), QStringLiteral("That's right"),
+            QStringLiteral("The appetite comes with eating"), QStringLiteral("Wow! Yeah!"),
+            QStringLiteral("Yes!"), QStringLiteral("Безупречно"), QStringLiteral("В точку"),
+            QStringLiteral("Ведь можем!"), QStringLiteral("Верно"), QStringLiteral("Восхитительно"),
+            QStringLiteral("Вот именно!"), QStringLiteral("Вполне"),
+            QStringLiteral("Всегда бы так"), QStringLiteral("Втянулись?"),
+            QStringLiteral("Где тренировались?"), QStringLiteral("Гоже"),
+            QStringLiteral("Далеко пойдём"), QStringLiteral("Добротно"),
+            QStringLiteral("Достижение"), QStringLiteral("Есть очко!"),
+            QStringLiteral("Замечательно"), QStringLiteral("Знали?"),
+            QStringLiteral("Золотая голова!"), QStringLiteral("И не иначе!"),
+            QStringLiteral("Класс!"), QStringLiteral("Классно"), QStringLiteral("Крепи успех"),
+            QStringLiteral("Легкота?"), QStringLiteral("Лихо"), QStringLiteral("Ловко"),
+            QStringLiteral("Молодец!"), QStringLiteral("Не возгордись"), QStringLiteral("Неплохо"),
+            QStringLiteral("Ну дык!"), QStringLiteral("Порядок!"), QStringLiteral("Отлично"),
+            QStringLiteral("Очень хорошо"), QStringLiteral("Переведено"),
+            QStringLiteral("Получилось"), QStringLiteral("Попадание"), QStringLiteral("Порядок!"),
+            QStringLiteral("Похвально"), QStringLiteral("Правильно!"), QStringLiteral("Прекрасно"),
+            QStringLiteral("Принимается"), QStringLiteral("Пройдено"), QStringLiteral("Просечено"),
+            QStringLiteral("Прочувствовано"), QStringLiteral("Разумеется"),
+            QStringLiteral("Разумно"), QStringLiteral("Расколото"), QStringLiteral("Резонно"),
+            QStringLiteral("Результативно"), QStringLiteral("Сильный ход"),
+            QStringLiteral("Славненько"), QStringLiteral("Совершенно верно!"),
+            QStringLiteral("Так держать!"), QStringLiteral("Так точно"), QStringLiteral("Талант!"),
+            QStringLiteral("Точно!"), QStringLiteral("Удачно"), QStringLiteral("Удачный выбор"),
+            QStringLiteral("Умница!"), QStringLiteral("Успешный шаг"), QStringLiteral("Хорошо"),
+            QStringLiteral("Чётко"), QStringLiteral("Чудесно")};
+        const QStringList wrong = {
+            QStringLiteral("Any rule has exceptions"), QStringLiteral("Big haste makes waste"),
+            QStringLiteral("Every bullet has its billet"),
+            QStringLiteral("Every medal has its reverse"), QStringLiteral("Fate is determinded"),
+            QStringLiteral("First work then play"), QStringLiteral("Life is stranger than fiction"),
+            QStringLiteral("Little learning is dangerous"), QStringLiteral("Live and learn"),
+            QStringLiteral("Look before you leap"), QStringLiteral("Man supposes - God disposes"),
+            QStringLiteral("Mere wishes are silly fishes"), QStringLiteral("Never say die"),
+            QStringLiteral("No flying from fate"), QStringLiteral("No joy without alloy"),
+            QStringLiteral("No man is wise at all times"), QStringLiteral("No pains - no gains"),
+            QStringLiteral("Oh! No!"), QStringLiteral("Pride will have a fall"),
+            QStringLiteral("Second thoughts are best"), QStringLiteral("Score twise - cut once"),
+            QStringLiteral("To err is human"), QStringLiteral("Too far East is West"),
+            QStringLiteral("What is done cannot be undone"),
+            QStringLiteral("Wisdom comes with experience"), QStringLiteral("You missed the point"),
+            QStringLiteral("А подумать?"), QStringLiteral("А чё, смешно..."),
+            QStringLiteral("Безрезультатно"), QStringLiteral("Бред"), QStringLiteral("Буксуем"),
+            QStringLiteral("Вовсе нет"), QStringLiteral("Вроде не сложно ..."),
+            QStringLiteral("Да нет же"), QStringLiteral("Да ну..."), QStringLiteral("Да ну?"),
+            QStringLiteral("Едва ли ..."), QStringLiteral("Зачем же так?"),
+            QStringLiteral("Интересная трактовка"), QStringLiteral("Как же так?"),
+            QStringLiteral("Как это?"), QStringLiteral("Караул"), QStringLiteral("Кошмар"),
+            QStringLiteral("Криво"), QStringLiteral("Ляп"), QStringLiteral("Мимо"),
+            QStringLiteral("Моя твоя не понимай"), QStringLiteral("Надоело?"),
+            QStringLiteral("Нарочно?"), QStringLiteral("Наугад?"), QStringLiteral("Не в тему"),
+            QStringLiteral("Не годится"), QStringLiteral("Не додумано"), QStringLiteral("Не идёт"),
+            QStringLiteral("Не логично"), QStringLiteral("Не переведено"),
+            QStringLiteral("Не принимается"), QStringLiteral("Не туда ..."),
+            QStringLiteral("Неаккуратно"), QStringLiteral("Неверно"), QStringLiteral("Неправильно"),
+            QStringLiteral("Недогляд"), QStringLiteral("Неразумно"),
+            QStringLiteral("Ничего подобного"), QStringLiteral("Ничего страшного"),
+            QStringLiteral("Неудачно"), QStringLiteral("Неудачный выбор"),
+            QStringLiteral("Ну вот..."), QStringLiteral("Ну уж..."), QStringLiteral("Облом"),
+            QStringLiteral("Общий смех"), QStringLiteral("Ой ли?"), QStringLiteral("Отвратительно"),
+            QStringLiteral("Откуда такое?"), QStringLiteral("Отнюдь"),
+            QStringLiteral("Очень небрежно"), QStringLiteral("Ошиблись кнопкой?"),
+            QStringLiteral("Ошибочка"), QStringLiteral("Перемудрили"),
+            QStringLiteral("Плохой словарь?"), QStringLiteral("Поаккуратней!"),
+            QStringLiteral("Повнимательней"), QStringLiteral("Прокол"), QStringLiteral("Пролёт"),
+            QStringLiteral("Промах"), QStringLiteral("Промашка"), QStringLiteral("Разве?"),
+            QStringLiteral("Серьёзно?"), QStringLiteral("Слабовато"),
+            QStringLiteral("Совсем непохоже"), QStringLiteral("Странный ход"),
+            QStringLiteral("Так не пойдёт"), QStringLiteral("Торопиться вредно"),
+            QStringLiteral("Ужас"), QStringLiteral("Ужасно"), QStringLiteral("Уже устали?"),
+            QStringLiteral("Фантазии ..."), QStringLiteral("Что за отношение?"),
+            QStringLiteral("Шаляй-валяй?"), QStringLiteral("Это не так"),
+            QStringLiteral("Это шутка?"), QStringLiteral("Эх...")};
+        const QStringList timeout = {
+            QStringLiteral("Better late than never"),
+            QStringLiteral("Faint heart never won fair lady"),
+            QStringLiteral("He who sleeps catches no fish"),
+            QStringLiteral("No wisdom like silence"),
+            QStringLiteral("Nothing venture, nothing win"), QStringLiteral("Slow help is no help"),
+            QStringLiteral("The last drop"), QStringLiteral("Time's up!"), QStringLiteral("Время!"),
+            QStringLiteral("Время вышло!"), QStringLiteral("Время истекло"),
+            QStringLiteral("Долго думаем!"), QStringLiteral("Звонок!"),
+            QStringLiteral("Поезд ушёл"), QStringLiteral("Прощёлкано"),
+            QStringLiteral("Регламент!"), QStringLiteral("Спим?"), QStringLiteral("Тик-так!"),
+            QStringLiteral("Уже пора бы"), QStringLiteral("Фсё!")};
+        // clang-format on
+        QCOMPARE(HintUnit::ButtonCaptions(), buttons);
+        QCOMPARE(HintUnit::RightRemarks(), right);
+        QCOMPARE(HintUnit::WrongRemarks(), wrong);
+        QCOMPARE(HintUnit::TimeoutRemarks(), timeout);
 
-        QCOMPARE(buttons.first(), QStringLiteral("Every man for himself"));
-        QCOMPARE(buttons.last(), QStringLiteral("Ясно"));
         // Item 12 opens with the Latin capital O; the rest is Cyrillic.
-        QCOMPARE(buttons.at(11), QStringLiteral("O'кей!"));
         QCOMPARE(buttons.at(11).at(0), QChar(u'O'));
         QCOMPARE(buttons.at(11).at(2), QChar(u'\u043A'));
-
-        QCOMPARE(right.first(), QStringLiteral("A word to the wise"));
-        QCOMPARE(right.last(), QStringLiteral("Чудесно"));
+        // "Порядок!" holds places 41 and 47: 72 different texts in 73 places.
         QCOMPARE(right.at(40), QStringLiteral("Порядок!"));
         QCOMPARE(right.at(46), QStringLiteral("Порядок!"));
         QCOMPARE(QSet<QString>(right.begin(), right.end()).size(), 72);
-
-        QCOMPARE(wrong.first(), QStringLiteral("Any rule has exceptions"));
-        QCOMPARE(wrong.at(4), QStringLiteral("Fate is determinded"));
-        QCOMPARE(wrong.at(20), QStringLiteral("Score twise - cut once"));
-        QCOMPARE(wrong.last(), QStringLiteral("Эх..."));
-
-        QCOMPARE(timeout.first(), QStringLiteral("Better late than never"));
-        QCOMPARE(timeout.last(), QStringLiteral("Фсё!"));
     }
 
     void labelBackgroundChoosesTheRemarkList_data()
