@@ -194,7 +194,7 @@ bool ResolveLocations(const QString &programPath)
 
     InstallDirKnown = QDir::isAbsolutePath(InstallDir);
     NeedsInstall = false;
-    if (!ArgumentGiven && InstallDirKnown) {
+    if (!ArgumentGiven && InstallDirKnown && !InstalledByPackage) {
         const QString running =
             programPath.isEmpty() ? QCoreApplication::applicationFilePath() : programPath;
         NeedsInstall = lowerLatin(running) != lowerLatin(InstallDir + ShortName);

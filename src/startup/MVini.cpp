@@ -54,7 +54,9 @@ bool PrepareStart(const QString &programFile)
     if (!programFile.isEmpty() && !StartChecks::CheckIntegrity(programFile))
         return false;
     if (UninstallRequested) {
-        if (AskRemoval())
+        if (InstalledByPackage)
+            TellPackageRemoval();
+        else if (AskRemoval())
             UninstallProgram();
         return false;
     }
@@ -94,6 +96,17 @@ bool AskRemoval()
                            QStringLiteral("Are you really to remove ") + EngName + QLatin1Char('?'),
                            Msg::Icon::Question, Msg::Buttons::YesNo, Msg::Answer::No, false};
     return Msg::Show(request) == Msg::Answer::Yes;
+}
+
+void TellPackageRemoval()
+{
+    using namespace ProgRim;
+    LangInform(QStringLiteral("The ") + EngName +
+                   QStringLiteral(" was installed by the package manager, and it is removed "
+                                  "there:\r\n\r\nsudo apt remove zarnok"),
+               QStringLiteral("Программа ") + RusName +
+                   QStringLiteral(" установлена менеджером пакетов, и удаляют её там "
+                                  "же:\r\n\r\nsudo apt remove zarnok"));
 }
 
 bool AskInstallation()
