@@ -17,9 +17,12 @@ constexpr unsigned char kFieldSeparator = 0x81;
 int ExtractEntry(const unsigned char *block, int k)
 {
     const unsigned char *p = block;
-    for (int passed = 0; passed < k; ++p)
+    for (int passed = 0; passed < k; ++p) {
+        if (*p == 0)
+            return 0; // the block ends before entry k: nothing to extract
         if (*p == kEntrySeparator)
             ++passed;
+    }
     int slot = 0;
     char plain[255];
     for (;;) {

@@ -22,7 +22,9 @@ QByteArray UnscrambleField(const QByteArray &stored);
 // the slots and RussianFirst are then untouched.
 int FetchArsenal(TSmartRand &rand, bool repMode);
 int FetchArsenalR(TSmartRand &rand, bool repMode);
-// Unpacks entry k of a block (counting k entry separators from its start) into EntrySlots.
+// Unpacks entry k of a block (counting k entry separators from its start) into EntrySlots
+// and returns the last slot filled. The block ends at its zero byte: when fewer than k
+// separators come before it, the result is 0 and the slots are untouched.
 int ExtractEntry(const unsigned char *block, int k);
 // Fetch entry n directly (1..ArsenalCount, 1..ArsenalRCount); 0 outside the bank.
 int FetchArsenalEntry(int n);

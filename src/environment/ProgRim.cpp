@@ -20,10 +20,17 @@ QString lowerLatin(const QString &text)
     return out;
 }
 
+// A folder named by the environment, read as bytes and decoded the way Qt's file functions
+// encode a path back.
+QString envPath(const char *variable)
+{
+    return QFile::decodeName(qgetenv(variable));
+}
+
 // An XDG base folder: the variable when it holds an absolute path, else HOME + fallback.
 QString xdgDir(const char *variable, const QString &fallback)
 {
-    const QString value = qEnvironmentVariable(variable);
+    const QString value = envPath(variable);
     if (!value.isEmpty() && QDir::isAbsolutePath(value))
         return QDir::cleanPath(value);
     return QDir::cleanPath(QDir::homePath() + fallback);
@@ -149,8 +156,8 @@ bool ResolveLocations(const QString &programPath)
     CommonProgramsDir.clear();
     const QString home = QDir::homePath();
     if (home.isEmpty() || home == QStringLiteral("/")) {
-        const bool xdgSet = QDir::isAbsolutePath(qEnvironmentVariable("XDG_DATA_HOME")) &&
-                            QDir::isAbsolutePath(qEnvironmentVariable("XDG_CONFIG_HOME"));
+        const bool xdgSet = QDir::isAbsolutePath(envPath("XDG_DATA_HOME")) &&
+                            QDir::isAbsolutePath(envPath("XDG_CONFIG_HOME"));
         if (!xdgSet) {
             LangMessage(QStringLiteral("No access to system registry"),
                         QStringLiteral("Нет доступа к системному реестру"));
@@ -164,7 +171,7 @@ bool ResolveLocations(const QString &programPath)
     AddBackslash(SystemDir);
     ProgramFilesDir = dataHome;
     AddBackslash(ProgramFilesDir);
-    TempDir = qEnvironmentVariable("TMPDIR");
+    TempDir = envPath("TMPDIR");
     if (TempDir.isEmpty())
         TempDir = QStringLiteral("/tmp");
     AddBackslash(TempDir);
@@ -187,7 +194,7 @@ bool ResolveLocations(const QString &programPath)
 
     InstallDirKnown = QDir::isAbsolutePath(InstallDir);
     NeedsInstall = false;
-    if (!ArgumentGiven && InstallDirKnown) {
+    if (!ArgumentGiven && InstallDirKnown && !InstalledByPackage) {
         const QString running =
             programPath.isEmpty() ? QCoreApplication::applicationFilePath() : programPath;
         NeedsInstall = lowerLatin(running) != lowerLatin(InstallDir + ShortName);

@@ -21,6 +21,10 @@ inline QString TaskCountText;
 inline const QString UninstallArg = QStringLiteral("uninst");
 inline const QString CurrentVersionKey = QStringLiteral("\\Software\\Microsoft\\Windows\\CurrentVersion\\");
 
+// Set by a package manager's build before Initialize: the package manager installs and
+// removes the program, so the start never offers installation and "uninst" only says how.
+inline bool InstalledByPackage = false;
+
 // Set by Initialize.
 inline bool IsRussianLocale = false;
 inline Registry *SharedRegistry = nullptr;

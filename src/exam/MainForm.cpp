@@ -17,6 +17,7 @@
 #include "platform/Sound.h"
 #include "platform/Vcl.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -91,7 +92,11 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     SetIdle();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // The children's destruction moves the focus; by then this object is only a QWidget.
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
+}
 
 void TForm1::LoadSettings()
 {
@@ -449,10 +454,13 @@ void TForm1::SetLook(QPushButton *button, int look)
 QPushButton *TForm1::enterTarget() const
 {
     QWidget *focused = focusWidget();
-    // Enter in a combo box, open or closed, belongs to the box.
+    // Enter in a font box, open or closed, belongs to the box (a task must not be answered by
+    // it), and so does Enter in any open list; in the closed direction box it presses the
+    // default button, as everywhere else in the idle window.
     for (QWidget *w = focused; w && w != this; w = w->parentWidget())
-        if (qobject_cast<QComboBox *>(w))
-            return nullptr;
+        if (auto *combo = qobject_cast<QComboBox *>(w))
+            if (combo == AskFontComboBox || combo == AnsFontComboBox || combo->view()->isVisible())
+                return nullptr;
     auto *button = qobject_cast<QPushButton *>(focused);
     if (button && button->isVisible() && button->isEnabled())
         return button;

@@ -9,8 +9,29 @@
 #include <bit>
 
 namespace {
+
 constexpr std::uint32_t kFull = 0xFFFFFFFFu;
+
+// A word for which usable() holds: up to 8·W random draws, then a scan from a random word,
+// so a cycle never ends while a usable word remains. -1 when there is none.
+template <typename Usable> int chooseWord(const std::vector<std::uint32_t> &words, Usable usable)
+{
+    const int w = static_cast<int>(words.size());
+    for (int attempt = 0; attempt < 8 * w; ++attempt) {
+        const int word = Rng::Random(w);
+        if (usable(words[static_cast<std::size_t>(word)]))
+            return word;
+    }
+    const int start = Rng::Random(w);
+    for (int i = 0; i < w; ++i) {
+        const int word = (start + i) % w;
+        if (usable(words[static_cast<std::size_t>(word)]))
+            return word;
+    }
+    return -1;
 }
+
+} // namespace
 
 TSmartRand::TSmartRand(int count, int historyLength) : m_count(count)
 {
@@ -79,16 +100,12 @@ int TSmartRand::Next(bool fresh)
 {
     if (m_wordCount == 0)
         return 0;
-    const int w = m_wordCount;
     if (fresh) {
-        int attempts = 8 * w;
-        int word;
-        for (;;) {
-            if (--attempts == 0)
-                Reset();
-            word = Rng::Random(w);
-            if (m_bits[static_cast<std::size_t>(word)] != kFull)
-                break;
+        auto hasFree = [](std::uint32_t bits) { return bits != kFull; };
+        int word = chooseWord(m_bits, hasFree);
+        if (word < 0) { // every index used: a new cycle
+            Reset();
+            word = chooseWord(m_bits, hasFree);
         }
         std::uint32_t &bits = m_bits[static_cast<std::size_t>(word)];
         int bit;
@@ -113,16 +130,11 @@ int TSmartRand::Next(bool fresh)
         refillWork();
     if (UsedCount() == 0)
         return 0; // nothing to repeat: the draw would never find a set bit
-    int attempts = 8 * w;
-    int word;
-    for (;;) {
-        if (--attempts == 0) {
-            refillWork();
-            attempts = 8 * w;
-        }
-        word = Rng::Random(w);
-        if (m_work[static_cast<std::size_t>(word)] != 0)
-            break;
+    auto hasUsed = [](std::uint32_t bits) { return bits != 0; };
+    int word = chooseWord(m_work, hasUsed);
+    if (word < 0) { // every used index has come: a new cycle
+        refillWork();
+        word = chooseWord(m_work, hasUsed);
     }
     std::uint32_t &bits = m_work[static_cast<std::size_t>(word)];
     int bit;

@@ -287,7 +287,7 @@ Hive::Key &Hive::createKey(const QString &path)
         const QString lower = sofar.toLower();
         auto it = m_keys.find(lower);
         if (it == m_keys.end())
-            it = m_keys.insert(lower, Key{sofar, {}});
+            it = m_keys.insert(lower, Key{sofar, {}, {}});
         key = &it.value();
     }
     return *key;

@@ -1,12 +1,84 @@
 #include "InstanceLock.h"
 
-#include <QDir>
 #include <QFile>
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+int openLockFile(int dirFd)
+{
+    return ::openat(dirFd, "mirvel_memfile", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+QString systemError(const QByteArray &path)
+{
+    return QFile::decodeName(path) + QStringLiteral(": ") +
+           QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The runtime folder holds the lock file only when it is this user's and nobody else may
+// write to it: a file or symlink that another user planted there could otherwise block the
+// program or switch the guard off. -1 sends the lock to the private folder.
+int openInRuntimeFolder(const QByteArray &dir)
+{
+    if (dir.isEmpty())
+        return -1;
+    const int dirFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0)
+        return -1;
+    struct stat st;
+    int fd = -1;
+    if (::fstat(dirFd, &st) == 0 && st.st_uid == ::geteuid() &&
+        (st.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        fd = openLockFile(dirFd);
+    ::close(dirFd);
+    return fd;
+}
+
+// Our own folder, made when missing, is used only while it is a real folder (a symlink is
+// never followed) of this user that group and others cannot enter; what another user left
+// under its name is refused, never changed. -1 with *problem set when it cannot serve.
+int openInPrivateFolder(const QByteArray &dir, QString *problem)
+{
+    if (::mkdir(dir.constData(), 0700) != 0 && errno != EEXIST) {
+        *problem = systemError(dir);
+        return -1;
+    }
+    struct stat st;
+    if (::lstat(dir.constData(), &st) != 0) {
+        *problem = systemError(dir);
+        return -1;
+    }
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 077) != 0) {
+        *problem = QFile::decodeName(dir) +
+                   QStringLiteral(" is not a folder of this user closed to others");
+        return -1;
+    }
+    const int dirFd = ::open(dir.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd < 0) {
+        *problem = systemError(dir);
+        return -1;
+    }
+    // The folder opened must be the one checked, not one put in its place meanwhile.
+    struct stat opened;
+    int fd = -1;
+    if (::fstat(dirFd, &opened) == 0 && opened.st_dev == st.st_dev && opened.st_ino == st.st_ino)
+        fd = openLockFile(dirFd);
+    else
+        errno = ESTALE;
+    if (fd < 0)
+        *problem = systemError(dir + "/mirvel_memfile");
+    ::close(dirFd);
+    return fd;
+}
+
+} // namespace
 
 InstanceLock::~InstanceLock()
 {
@@ -14,29 +86,29 @@ InstanceLock::~InstanceLock()
         ::close(m_fd);
 }
 
-QString InstanceLock::LockFile()
-{
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && QDir(runtime).exists())
-        return runtime + QStringLiteral("/mirvel_memfile");
-    QString temp = qEnvironmentVariable("TMPDIR");
-    if (temp.isEmpty())
-        temp = QStringLiteral("/tmp");
-    return temp + QStringLiteral("/mirvel_memfile-%1").arg(::getuid());
-}
-
 InstanceLock::Result InstanceLock::acquire()
 {
     if (m_fd >= 0)
         return Result::Acquired;
-    const QByteArray path = QFile::encodeName(LockFile());
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return Result::Unavailable;
+    m_problem.clear();
+    // Bytes as the environment holds them: a decoded name loses bytes that are not UTF-8.
+    int fd = openInRuntimeFolder(qgetenv("XDG_RUNTIME_DIR"));
+    if (fd < 0) {
+        QByteArray temp = qgetenv("TMPDIR");
+        if (temp.isEmpty())
+            temp = "/tmp";
+        fd = openInPrivateFolder(temp + "/mirvel-" + QByteArray::number(::geteuid()), &m_problem);
+        if (fd < 0)
+            return Result::Unavailable;
+    }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int err = errno;
         ::close(fd);
-        return err == EWOULDBLOCK ? Result::HeldElsewhere : Result::Unavailable;
+        if (err == EWOULDBLOCK)
+            return Result::HeldElsewhere;
+        m_problem = QStringLiteral("cannot lock the instance file: ") +
+                    QString::fromLocal8Bit(std::strerror(err));
+        return Result::Unavailable;
     }
     m_fd = fd;
     return Result::Acquired;

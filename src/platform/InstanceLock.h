@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
-// Admits one running instance per user: an exclusive flock on a file in the runtime folder,
-// held for the life of the object (the kernel drops it when the process ends).
+// Admits one running instance per user: an exclusive flock on the file "mirvel_memfile",
+// held for the life of the object (the kernel drops it when the process ends). The file lies
+// in $XDG_RUNTIME_DIR when that folder is ours alone and takes the file, else in a folder of
+// our own, $TMPDIR/mirvel-<uid> (TMPDIR else /tmp), which is made with mode 0700 and used
+// only while it is a real folder of this user that nobody else may enter. Paths are taken
+// from the environment as bytes, so a folder name that is not UTF-8 is found as it is.
 class InstanceLock final
 {
 public:
@@ -15,9 +20,10 @@ public:
     Q_DISABLE_COPY_MOVE(InstanceLock)
 
     Result acquire();
-    // $XDG_RUNTIME_DIR/mirvel_memfile, else the temporary folder with the user id in the name.
-    static QString LockFile();
+    // Why the last acquire found no safe place for the lock file; empty otherwise.
+    const QString &problem() const { return m_problem; }
 
 private:
     int m_fd = -1;
+    QString m_problem;
 };

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cstdio>
 #include <memory>
 
 bool PrepareStart(const QString &programFile)
@@ -27,7 +28,13 @@ bool PrepareStart(const QString &programFile)
     // Held for the life of the process; the kernel releases it when the process ends.
     static std::unique_ptr<InstanceLock> instanceLock;
     instanceLock = std::make_unique<InstanceLock>();
-    if (instanceLock->acquire() == InstanceLock::Result::HeldElsewhere) {
+    const InstanceLock::Result lock = instanceLock->acquire();
+    if (lock == InstanceLock::Result::Unavailable) {
+        std::fprintf(stderr, "Zarnok: %s; running without the single-instance guard\n",
+                     qPrintable(instanceLock->problem()));
+        std::fflush(stderr);
+    }
+    if (lock == InstanceLock::Result::HeldElsewhere) {
         instanceLock.reset();
         LangMessage(QStringLiteral("Another instance of the ") + EngName +
                         QStringLiteral(" is already running!"),
@@ -47,7 +54,9 @@ bool PrepareStart(const QString &programFile)
     if (!programFile.isEmpty() && !StartChecks::CheckIntegrity(programFile))
         return false;
     if (UninstallRequested) {
-        if (AskRemoval())
+        if (InstalledByPackage)
+            TellPackageRemoval();
+        else if (AskRemoval())
             UninstallProgram();
         return false;
     }
@@ -87,6 +96,17 @@ bool AskRemoval()
                            QStringLiteral("Are you really to remove ") + EngName + QLatin1Char('?'),
                            Msg::Icon::Question, Msg::Buttons::YesNo, Msg::Answer::No, false};
     return Msg::Show(request) == Msg::Answer::Yes;
+}
+
+void TellPackageRemoval()
+{
+    using namespace ProgRim;
+    LangInform(QStringLiteral("The ") + EngName +
+                   QStringLiteral(" was installed by the package manager, and it is removed "
+                                  "there:\r\n\r\nsudo apt remove zarnok"),
+               QStringLiteral("Программа ") + RusName +
+                   QStringLiteral(" установлена менеджером пакетов, и удаляют её там "
+                                  "же:\r\n\r\nsudo apt remove zarnok"));
 }
 
 bool AskInstallation()

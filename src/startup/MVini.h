@@ -10,6 +10,9 @@ bool PrepareStart(const QString &programFile = QString());
 // The two questions of the start, exactly as the user sees them.
 bool AskRemoval();
 bool AskInstallation();
+// In place of the removal question when the package manager installed the program: tells
+// how to remove it there, and removes nothing.
+void TellPackageRemoval();
 // Step before the installation question: removes stale copies of the program from the menu
 // folder ("Mirvel????") and the desktop ("Zarnok"), each only when it is a sealed copy of
 // this program, never a user's own file of that name.

@@ -55,6 +55,13 @@ namespace {
 // The running program file, whatever name it was started by.
 const QString kSelf = QStringLiteral("/proc/self/exe");
 
+// A package manager's build installs and removes the program itself (ZARNOK_PACKAGED).
+#ifdef ZARNOK_PACKAGED
+constexpr bool kPackaged = true;
+#else
+constexpr bool kPackaged = false;
+#endif
+
 // --help and --version answer on standard output without a window, as Linux users expect.
 int printInfo(const char *argument)
 {
@@ -67,18 +74,26 @@ int printInfo(const char *argument)
         }
         return 0;
     }
-    std::printf(
-        "Usage: Mirvel [uninst | --help | --version]\n"
-        "Zarnok 3600: a trainer and examiner for translating English phrases into Russian\n"
-        "and Russian phrases into English.\n\n"
-        "  (no argument)  start; offers to install the program for this user when it is\n"
-        "                 started from anywhere but its installed place\n"
-        "  uninst         remove the installed program, its launchers and its settings\n"
-        "  --help         show this text\n"
-        "  --version      show the version and check the program file\n"
-        "Any other argument starts the program without the installation offer.\n\n"
-        "Settings and progress: $XDG_CONFIG_HOME/Qel/user.reg (default ~/.config)\n"
-        "Installed program:     $XDG_DATA_HOME/Mirvel/ (default ~/.local/share)\n");
+    std::printf("Usage: Mirvel [uninst | --help | --version]\n"
+                "Zarnok 3600: a trainer and examiner for translating English phrases into "
+                "Russian\nand Russian phrases into English.\n\n");
+    if (kPackaged)
+        std::printf(
+            "  (no argument)  start\n"
+            "  uninst         tell how to remove the program: the package manager installed\n"
+            "                 it (sudo apt remove zarnok)\n");
+    else
+        std::printf(
+            "  (no argument)  start; offers to install the program for this user when it is\n"
+            "                 started from anywhere but its installed place\n"
+            "  uninst         remove the installed program, its launchers and its settings\n");
+    std::printf("  --help         show this text\n"
+                "  --version      show the version and check the program file\n");
+    if (!kPackaged)
+        std::printf("Any other argument starts the program without the installation offer.\n");
+    std::printf("\nSettings and progress: $XDG_CONFIG_HOME/Qel/user.reg (default ~/.config)\n");
+    if (!kPackaged)
+        std::printf("Installed program:     $XDG_DATA_HOME/Mirvel/ (default ~/.local/share)\n");
     return 0;
 }
 
@@ -89,6 +104,7 @@ int main(int argc, char *argv[])
     if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0))
         return printInfo(argv[1]);
 
+    ProgRim::InstalledByPackage = kPackaged;
     QApplication app(argc, argv);
     Q_INIT_RESOURCE(resources);
     // MIRVEL_NO_DIALOGS: scripted runs; every box's text still goes to standard error. "yes"
@@ -110,7 +126,9 @@ int main(int argc, char *argv[])
         // The name the desktop shows for the program. Not the display name: Qt would append
         // that to every window caption ("Zarnok 3600 — Zarnok").
         QApplication::setApplicationName(QStringLiteral("Zarnok"));
-        QGuiApplication::setDesktopFileName(QStringLiteral("Mirvel"));
+        // A package's launcher has an id of its own, which Wayland matches to the window.
+        QGuiApplication::setDesktopFileName(kPackaged ? QStringLiteral(ZARNOK_APP_ID)
+                                                      : QStringLiteral("Mirvel"));
         TForm1 form;
         TAidForm aidForm;
         THintForm hintForm;

@@ -115,6 +115,41 @@ TEST(Fetch, emptyAndFullFieldsOfAHandMadeBlock)
     EXPECT_EQ(EntrySlots[3], QStringLiteral("old"));
 }
 
+TEST(Fetch, entryBeyondTheBlockEndTakesNothingFromPastIt)
+{
+    const QByteArray scrambledTask = BankCodec::Scramble("Task", MaskOdd, MaskEven);
+    const QByteArray scrambledAnswer = BankCodec::Scramble("Answer", MaskOdd, MaskEven);
+    // Bytes after the terminating zero that look like one more entry.
+    const QByteArray beyond = QByteArray(1, '\0') + char(0x80) +
+                              BankCodec::Scramble("Beyond", MaskOdd, MaskEven) + char(0x81) +
+                              BankCodec::Scramble("Past", MaskOdd, MaskEven) + char(0x80);
+    struct Case
+    {
+        const char *what;
+        QByteArray block;
+        int k;
+    };
+    const Case cases[] = {
+        {"entry 3 of a block of two separators",
+         char(0x80) + scrambledTask + char(0x81) + scrambledAnswer + char(0x80) + beyond, 3},
+        {"entry 2 of a block of one separator", char(0x80) + scrambledTask + beyond, 2},
+        {"entry 1 of an empty block", beyond, 1},
+    };
+    for (const Case &c : cases) {
+        EntrySlots.fill(QStringLiteral("old"));
+        EXPECT_EQ(ExtractEntry(reinterpret_cast<const unsigned char *>(c.block.constData()), c.k),
+                  0)
+            << c.what;
+        for (const QString &slot : EntrySlots)
+            EXPECT_EQ(slot, QStringLiteral("old")) << c.what;
+    }
+    // The one entry of the first block still comes whole.
+    EXPECT_EQ(ExtractEntry(reinterpret_cast<const unsigned char *>(cases[0].block.constData()), 1),
+              1);
+    EXPECT_EQ(EntrySlots[0], QStringLiteral("Task"));
+    EXPECT_EQ(EntrySlots[1], QStringLiteral("Answer"));
+}
+
 TEST(Fetch, drawsThroughThePicker)
 {
     TSmartRand rand(ArsenalRCount, 1);

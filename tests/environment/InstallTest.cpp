@@ -450,3 +450,69 @@ TEST(Install, questionsAreAskedAsTabled)
         ProgRim::Finalize();
     }
 }
+
+// A package manager's build: the start never offers installation, and "uninst" tells how to
+// remove the package there, leaving settings and any self-installed copy as they are.
+TEST(Packaged, neverInstallsAndUninstOnlyTellsHowToRemove)
+{
+    struct Case
+    {
+        const char *what;
+        QStringList arguments;
+        bool russian;
+        bool startsWindows;
+        QString packageManager; // the words the message must say, in the locale's language
+    };
+    const Case cases[] = {
+        {"no argument, started from elsewhere", {}, false, true, QString()},
+        {"uninst, English", {QStringLiteral("uninst")}, false, false,
+         QStringLiteral("package manager")},
+        {"UNINST, Russian", {QStringLiteral("UNINST")}, true, false,
+         QStringLiteral("менеджером пакетов")},
+    };
+    struct ResetFlag
+    {
+        ~ResetFlag() { ProgRim::InstalledByPackage = false; }
+    } resetFlag;
+    for (const Case &c : cases) {
+        TempHome home;
+        ScriptedMessages messages;
+        messages.answers = {Msg::Answer::Yes, Msg::Answer::Yes};
+        writeFile(home.dataHome() + QStringLiteral("/Mirvel/Mirvel"), Integrity::Seal("a copy"));
+        {
+            Registry reg;
+            reg.OpenKey(QStringLiteral("\\Software\\Qel\\Mirvel\\"), true);
+            reg.WriteInteger(QStringLiteral("Version"), 3600);
+            reg.WriteInteger(QStringLiteral("ACount"), 7);
+            reg.CloseKey();
+        }
+        // Settings and data folders as one listing, so a failure shows what changed.
+        auto listing = [&home] {
+            return (tree(home.dataHome()) + tree(home.configHome()))
+                .join(QLatin1Char('\n'))
+                .toStdString();
+        };
+        const std::string before = listing();
+
+        ProgRim::InstalledByPackage = true;
+        ProgRim::Initialize(c.arguments);
+        ProgRim::IsRussianLocale = c.russian;
+        EXPECT_EQ(PrepareStart(), c.startsWindows) << c.what;
+        EXPECT_FALSE(ProgRim::NeedsInstall) << c.what;
+        EXPECT_EQ(listing(), before) << c.what;
+        if (c.packageManager.isEmpty()) {
+            EXPECT_TRUE(messages.requests.isEmpty()) << c.what;
+        } else {
+            ASSERT_EQ(messages.requests.size(), 1) << c.what;
+            const Msg::Request &r = messages.requests[0];
+            EXPECT_EQ(r.caption, QStringLiteral("Zarnok"));
+            EXPECT_EQ(r.icon, Msg::Icon::Information);
+            EXPECT_EQ(r.buttons, Msg::Buttons::Ok);
+            EXPECT_EQ(r.russianButtons, c.russian);
+            EXPECT_TRUE(r.text.contains(c.packageManager)) << r.text.toStdString();
+            EXPECT_TRUE(r.text.contains(QStringLiteral("sudo apt remove zarnok")))
+                << r.text.toStdString();
+        }
+        ProgRim::Finalize();
+    }
+}

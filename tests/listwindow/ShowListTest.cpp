@@ -19,6 +19,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <memory>
+
 namespace {
 
 // Records what the list build asks of the main window.
@@ -44,7 +46,7 @@ struct Showing
 {
     int count = 0;
     QStringList paragraphs;
-    QTextDocument *document = nullptr; // a clone, owned by the test
+    std::unique_ptr<QTextDocument> document; // a clone of the window's document
     QMap<QString, bool> visible;
 };
 
@@ -114,7 +116,7 @@ private:
             auto &form = static_cast<TAidForm &>(dialog);
             ++seen.count;
             seen.paragraphs = paragraphsOf(*form.AidRichEdit->document());
-            seen.document = form.AidRichEdit->document()->clone();
+            seen.document.reset(form.AidRichEdit->document()->clone());
             for (QWidget *w : form.findChildren<QWidget *>())
                 if (!w->objectName().isEmpty())
                     seen.visible[w->objectName()] = !w->isHidden();
@@ -215,7 +217,6 @@ private slots:
 
         FakeHost host;
         const Showing seen = build(host, facts(aCount, lastMark, lastWasRep));
-        std::unique_ptr<QTextDocument> doc(seen.document);
         QCOMPARE(seen.count, 1);
         const QStringList &p = seen.paragraphs;
         const int first = firstLineIndex(p);
@@ -244,7 +245,7 @@ private slots:
         m_rand->MarkUsed(ArsenalOrder[0]);
         FakeHost host;
         const Showing seen = build(host, facts(25, 5, false));
-        std::unique_ptr<QTextDocument> doc(seen.document);
+        const QTextDocument *doc = seen.document.get();
 
         const QTextBlock countLine = doc->firstBlock();
         QCOMPARE(countLine.blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
@@ -298,7 +299,7 @@ private slots:
         // The explanation's "5," is bold italic red.
         FakeHost host2;
         const Showing seen2 = build(host2, facts(0, 0, false));
-        std::unique_ptr<QTextDocument> doc2(seen2.document);
+        const QTextDocument *doc2 = seen2.document.get();
         const QTextCharFormat five =
             fragmentFormat(doc2->firstBlock().next(), QStringLiteral("5,"));
         QCOMPARE(five.fontWeight(), int(QFont::Bold));
@@ -310,7 +311,6 @@ private slots:
     {
         FakeHost host;
         const Showing seen = build(host, facts(0, 5, false));
-        std::unique_ptr<QTextDocument> doc(seen.document);
         const QStringList &p = seen.paragraphs;
         const int first = firstLineIndex(p);
         auto line = [&](int n) { return p[first + n - 1]; };
@@ -355,7 +355,7 @@ private slots:
     {
         FakeHost host;
         const Showing seen = build(host, facts(25, 5, false));
-        std::unique_ptr<QTextDocument> doc(seen.document);
+        const QTextDocument *doc = seen.document.get();
         QCOMPARE(seen.count, 1);
         for (const char *name :
              {"ShowLabel", "KeyEdit", "WholeCheckBox", "WholeCheckLabel", "AidBitBtn"})
@@ -423,7 +423,7 @@ private slots:
         m_randR->MarkUsed(7);
         FakeHost host;
         const Showing seen = build(host, facts(2, 0, false));
-        std::unique_ptr<QTextDocument> doc(seen.document);
+        const QTextDocument *doc = seen.document.get();
         const int first = firstLineIndex(seen.paragraphs);
         auto struckOut = [&](int line, const QString &task) {
             const QTextBlock block = doc->findBlockByNumber(first + line - 1);

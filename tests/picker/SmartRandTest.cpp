@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -17,6 +18,19 @@ std::set<int> freshDraws(TSmartRand &rand, int n)
         seen.insert(rand.Next(true));
     return seen;
 }
+
+// Sends every word draw to word 0 and walks the bit draws round 0..31, so a draw that looks
+// for a usable word runs out of attempts as soon as word 0 has nothing left to give.
+class WordDrawsStuckOnWordZero final
+{
+public:
+    explicit WordDrawsStuckOnWordZero(int words)
+    {
+        Rng::SetSource([words, bit = 0](int n) mutable { return n == words ? 0 : bit++ % n; });
+    }
+    ~WordDrawsStuckOnWordZero() { Rng::SetSource({}); }
+    Q_DISABLE_COPY_MOVE(WordDrawsStuckOnWordZero)
+};
 
 } // namespace
 
@@ -71,6 +85,39 @@ TEST(SmartRand, fullCycleOfFreshDrawsReturnsEveryIndexOnce)
         EXPECT_EQ(*seen.rbegin(), count);
         EXPECT_EQ(rand.UsedCount(), count);
     }
+}
+
+TEST(SmartRand, freshCycleEndsOnlyWhenEveryIndexIsUsed)
+{
+    TSmartRand rand(64, 5); // two words
+    WordDrawsStuckOnWordZero stuck(rand.WordCount());
+    std::vector<int> order;
+    for (int i = 0; i < 64; ++i)
+        order.push_back(rand.Next(true));
+    EXPECT_EQ(std::set<int>(order.begin(), order.end()).size(), 64u);
+    EXPECT_EQ(rand.UsedCount(), 64);
+    // Only now a new cycle opens, with the last five draws kept back.
+    const int first = rand.Next(true);
+    EXPECT_EQ(std::count(order.end() - 5, order.end(), first), 0);
+    EXPECT_EQ(rand.UsedCount(), 6);
+}
+
+TEST(SmartRand, repetitionCycleEndsOnlyWhenEveryUsedIndexCameBack)
+{
+    TSmartRand rand(64, 5);
+    std::set<int> used = {40, 50, 64};
+    for (int i = 1; i <= 32; ++i)
+        used.insert(i);
+    for (int index : used)
+        rand.MarkUsed(index);
+    WordDrawsStuckOnWordZero stuck(rand.WordCount());
+    std::set<int> cycle;
+    for (size_t i = 0; i < used.size(); ++i) {
+        const int r = rand.Next(false);
+        EXPECT_TRUE(cycle.insert(r).second) << "repeated " << r;
+    }
+    EXPECT_EQ(cycle, used);
+    EXPECT_TRUE(used.count(rand.Next(false))); // then a new cycle over the same indices
 }
 
 TEST(SmartRand, resetKeepsLastHistoryMarked)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 QProcessEnvironment scriptedEnvironment(const QString &locale)
@@ -158,4 +160,31 @@ TEST(Instance, helpAndVersionAnswerWithoutAWindow)
     start.start(damaged, {QStringLiteral("x")});
     ASSERT_TRUE(start.waitForFinished(20000));
     EXPECT_TRUE(start.readAllStandardError().contains("The program file has been distorted!"));
+}
+
+TEST(Instance, startGoesOnWithoutTheGuardWhenNoPlaceIsSafe)
+{
+    TempHome home;
+    // The runtime folder takes no files and the private folder's name is taken by a file.
+    qputenv("XDG_RUNTIME_DIR", "/proc");
+    QFile planted(home.path() + QStringLiteral("/tmp/mirvel-%1").arg(::geteuid()));
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.close();
+
+    QProcess program;
+    program.setProcessEnvironment(scriptedEnvironment(QStringLiteral("C")));
+    program.setReadChannel(QProcess::StandardError);
+    program.start(QStringLiteral(MIRVEL_PATH), {QStringLiteral("noinstall")});
+    ASSERT_TRUE(program.waitForStarted());
+    const QByteArray said = "running without the single-instance guard";
+    QByteArray err;
+    for (int i = 0; i < 500 && !err.contains(said) && program.state() == QProcess::Running; ++i) {
+        program.waitForReadyRead(20); // waits on the child, not a sleep
+        err += program.readAllStandardError();
+    }
+    EXPECT_EQ(program.state(), QProcess::Running); // the start went on
+    program.kill();
+    program.waitForFinished();
+    err += program.readAllStandardError();
+    EXPECT_EQ(err.count(said), 1) << err.constData();
 }
