@@ -28,8 +28,8 @@ bool ShellCopyFile(const QString &source, const QString &destination);
 // the data folder or the menu folder qualifies.
 bool ShellDeleteFolder(const QString &folder);
 
-// The Exec value of a launcher: the target and arguments quoted as the Desktop Entry
-// specification requires, escaped as a string value.
+// The Exec value of a launcher: the target and arguments quoted as the freedesktop Desktop Entry
+// format requires, escaped as a string value.
 QString DesktopExec(const QString &target, const QString &arguments);
 // A shell word that stands for text exactly: single quotes, embedded quotes escaped.
 QString ShellQuote(const QString &text);
